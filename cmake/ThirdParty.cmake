@@ -1,0 +1,54 @@
+# Third-party libraries, compiled from the sources that tools/fetch-sources.sh unpacks.
+# Their warnings are not ours: they build without -Werror.
+
+set(VISTRANE_DEPS_DIR "${PROJECT_SOURCE_DIR}/build/deps" CACHE PATH
+    "Folder holding the unpacked third-party sources (imgui, zydis, zycore)")
+set(VISTRANE_IMGUI_DIR "${VISTRANE_DEPS_DIR}/imgui" CACHE PATH
+    "Dear ImGui source folder (imgui.cpp, backends/); point it at another release to build against it")
+set(VISTRANE_ZYDIS_DIR "${VISTRANE_DEPS_DIR}/zydis" CACHE PATH "Zydis source folder")
+set(VISTRANE_ZYCORE_DIR "${VISTRANE_DEPS_DIR}/zycore" CACHE PATH "Zycore source folder")
+
+foreach(dep_file "${VISTRANE_IMGUI_DIR}/imgui.cpp" "${VISTRANE_ZYDIS_DIR}/src/Decoder.c"
+        "${VISTRANE_ZYCORE_DIR}/src/Zycore.c")
+    if(NOT EXISTS "${dep_file}")
+        message(FATAL_ERROR "${dep_file} is missing: run tools/setup.sh (or tools/fetch-sources.sh build/deps) first")
+    endif()
+endforeach()
+
+# Dear ImGui core. Natively it carries the test-engine item hooks that the headless UI tests use
+# to find widgets; the hooks cost one flag test per item while no test engine is attached.
+add_library(imgui STATIC
+    ${VISTRANE_IMGUI_DIR}/imgui.cpp
+    ${VISTRANE_IMGUI_DIR}/imgui_draw.cpp
+    ${VISTRANE_IMGUI_DIR}/imgui_tables.cpp
+    ${VISTRANE_IMGUI_DIR}/imgui_widgets.cpp
+    ${VISTRANE_IMGUI_DIR}/imgui_demo.cpp)
+target_include_directories(imgui SYSTEM PUBLIC ${VISTRANE_IMGUI_DIR} ${VISTRANE_IMGUI_DIR}/backends)
+target_compile_options(imgui PRIVATE -w)
+if(NOT WIN32)
+    target_compile_definitions(imgui PUBLIC IMGUI_ENABLE_TEST_ENGINE)
+endif()
+
+if(WIN32)
+    add_library(imgui_backends STATIC
+        ${VISTRANE_IMGUI_DIR}/backends/imgui_impl_win32.cpp
+        ${VISTRANE_IMGUI_DIR}/backends/imgui_impl_dx9.cpp)
+    target_link_libraries(imgui_backends PUBLIC imgui)
+    target_compile_options(imgui_backends PRIVATE -w)
+endif()
+
+# Zycore and Zydis (instruction decoding for the hooking module).
+file(GLOB zycore_sources ${VISTRANE_ZYCORE_DIR}/src/*.c ${VISTRANE_ZYCORE_DIR}/src/API/*.c)
+add_library(zycore STATIC ${zycore_sources})
+target_include_directories(zycore SYSTEM PUBLIC ${VISTRANE_ZYCORE_DIR}/include)
+target_include_directories(zycore PRIVATE ${VISTRANE_ZYCORE_DIR}/src)
+target_compile_definitions(zycore PUBLIC ZYCORE_STATIC_BUILD)
+target_compile_options(zycore PRIVATE -w)
+
+file(GLOB zydis_sources ${VISTRANE_ZYDIS_DIR}/src/*.c)
+add_library(zydis STATIC ${zydis_sources})
+target_include_directories(zydis SYSTEM PUBLIC ${VISTRANE_ZYDIS_DIR}/include)
+target_include_directories(zydis PRIVATE ${VISTRANE_ZYDIS_DIR}/src)
+target_compile_definitions(zydis PUBLIC ZYDIS_STATIC_BUILD)
+target_link_libraries(zydis PUBLIC zycore)
+target_compile_options(zydis PRIVATE -w)

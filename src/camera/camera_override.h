@@ -1,0 +1,32 @@
+// Replacement of the host camera's view by the tool's camera.
+#pragma once
+
+#include <cstdint>
+
+#include "camera/free_camera.h"
+#include "common/math.h"
+#include "host/host_game.h"
+
+namespace vistrane {
+
+namespace HostCamera {
+constexpr HostAddress hostMainCamera = 0x986870;   // the camera object whose view is replaced
+constexpr HostAddress hostCameraFov = 0x986934;    // uint16, 65535 units per 360 degrees
+constexpr HostAddress hostGameState = 0x925E90;    // int32; 3 and 6 select the car source
+constexpr HostAddress hostCarPlacement = 0x9B27EC; // game state 3: pointer to the car's placement
+constexpr HostAddress hostCarChain = 0x9B37CC;     // game state 6: pointer chain to the car matrix
+} // namespace HostCamera
+
+// The logic of the host camera update detour, run before the host's own update: records the
+// game camera, and while the tool camera is enabled replaces the view matrix at `view` and
+// writes the FOV. The caller then calls the host's own function with the same arguments.
+void CameraUpdateOverride(HostAddress receiver, float* view);
+
+// View matrix of a camera record (its transform and position) in the given mode; target is the
+// followed car's matrix, or null.
+Mat4 BuildViewMatrix(const Mat4& transform, const Vec3& position, CameraMode mode, const Mat4* target);
+
+// Degrees to the host's 16-bit FOV units (truncated; low 16 bits).
+std::uint16_t FovToHostUnits(float fov);
+
+} // namespace vistrane
