@@ -35,6 +35,10 @@ WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 ||
 
 status=0
 ctest --preset mingw -j "$jobs" || status=1
+# The hotkeys and the frame update on two threads, under ThreadSanitizer (only that test).
+cmake --preset native-tsan >/dev/null
+cmake --build --preset native-tsan -j "$jobs"
+ctest --preset native-tsan || status=1
 # The native run comes last so that its summary closes the output.
 ctest --preset native -j "$jobs" || status=1
 exit $status
