@@ -4,6 +4,7 @@
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
+#include "settings/settings_file.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -38,12 +39,6 @@ void ToggleToolCamera() {
 void TogglePause() {
     toolState.gameSpeedOverride = !toolState.gameSpeedOverride;
     HostWrite<float>(HostGame::hostGameSpeed, toolState.gameSpeedOverride ? 0.0f : 1.0f);
-}
-
-// One value into the settings file.
-// TODO(input): the settings module's WriteSetting, once it exists.
-void WriteSetting(const char* section, const char* key, const char* value) {
-    platform.writeProfileString(section, key, value, "HalvrenVistrane.ini");
 }
 
 void ToggleMouseInput() {
