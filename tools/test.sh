@@ -39,6 +39,7 @@ WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 ||
 status=0
 ctest --preset mingw -j "$jobs" || status=1
 ctest --preset native-asan -j "$jobs" || status=1
+ctest --preset fuzz -j "$jobs" || status=1
 # Only the two-thread test runs under ThreadSanitizer.
 ctest --preset native-tsan || status=1
 # The native run comes last so that its summary closes the output.
