@@ -9,9 +9,10 @@ jobs=$(nproc)
 tools/setup.sh
 
 # native: the tests and benchmarks; native-asan: the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer; native-tsan: the test binary under ThreadSanitizer; mingw: the plug-in
-# and the Windows tests.
-for preset in native native-asan native-tsan mingw; do
+# UndefinedBehaviorSanitizer; native-tsan: the test binary under ThreadSanitizer; fuzz: the
+# libFuzzer targets (clang), each run as a test for a minute; mingw: the plug-in and the Windows
+# tests.
+for preset in native native-asan native-tsan fuzz mingw; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
