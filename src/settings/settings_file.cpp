@@ -8,7 +8,9 @@
 
 namespace vistrane {
 
-SettingsFile settingsFile;
+// Built before every ordinary static initialiser, so that the plug-in's start-up may load the file
+// from its own static initialisation in whatever order the linker placed the objects.
+SettingsFile settingsFile __attribute__((init_priority(101)));
 
 namespace {
 
