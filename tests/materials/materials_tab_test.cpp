@@ -150,12 +150,13 @@ TEST_P(MaterialsTabTest, ResetButtonOpensTheResetPopup) {
 TEST_P(MaterialsTabTest, SaveButtonWritesThePreset) {
     const std::string folder = ::testing::TempDir() + "vistrane_materials_tab_" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
+    const char* savedFolder = materialFolder;
     materialFolder = folder.c_str();
     ASSERT_TRUE(test::Click("Glass"));
     test::RunFrame();
     ASSERT_TRUE(test::Click("Save"));
     EXPECT_EQ(std::filesystem::file_size(folder + "/Glass.bin"), 176u);
-    materialFolder = "scripts\\Vistrane\\Materials";
+    materialFolder = savedFolder;
     std::filesystem::remove_all(folder);
 }
 
