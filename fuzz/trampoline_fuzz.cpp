@@ -35,7 +35,8 @@ bool BranchTarget(const Decoded& d, std::uint32_t address, std::uint32_t* target
         const ZydisDecodedOperand& op = d.operands[i];
         if (op.type == ZYDIS_OPERAND_TYPE_IMMEDIATE && op.imm.is_relative) {
             ZyanU64 absolute = 0;
-            if (!ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&d.instruction, &op, address, &absolute))) std::abort();
+            if (!ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&d.instruction, &op, address, &absolute)))
+                std::abort();
             *target = static_cast<std::uint32_t>(absolute);
             return true;
         }
@@ -90,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (mnemonic == ZYDIS_MNEMONIC_CALL) {
             // push <return address>; jmp <callee>
             const Decoded push = Decode(decoder, moved, movedRoom);
-            if (!push.ok || push.instruction.mnemonic != ZYDIS_MNEMONIC_PUSH || push.instruction.length != 5 ||
+            if (!push.ok || push.instruction.mnemonic != ZYDIS_MNEMONIC_PUSH ||
+                push.instruction.length != 5 ||
                 Read32(moved + 1) != static_cast<std::uint32_t>(originalAddress + length))
                 std::abort();
             const Decoded jump = Decode(decoder, moved + 5, movedRoom - 5);
