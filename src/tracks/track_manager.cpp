@@ -1,8 +1,10 @@
 #include "tracks/track_manager.h"
 
+#include "common/load_order.h"
+
 namespace vistrane {
 
-TrackManager trackManager;
+TrackManager trackManager VISTRANE_LOAD_STEP(1);
 std::int32_t trackNameCounter = 0;
 
 CameraTrack* CurrentTrack() {
@@ -35,7 +37,7 @@ namespace {
 // The tool starts with one empty track, "Track 0", built while the library loads.
 struct TrackManagerStart {
     TrackManagerStart() { ResetTrackManager(); }
-} trackManagerStart;
+} trackManagerStart VISTRANE_LOAD_STEP(1);
 
 } // namespace
 

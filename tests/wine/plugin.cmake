@@ -1,0 +1,27 @@
+# Tests of the plug-in DLL itself, under Wine. Paths given to the Windows programs go through
+# Wine's Z: drive, which is the Unix root.
+set(plugin_wine_path "Z:$<TARGET_FILE:vistrane_plugin>")
+
+# What the host's loader sees in the file: i386 PE32 DLL, no exports, system imports only, fonts.
+add_executable(plugin_pe_test ${CMAKE_CURRENT_LIST_DIR}/plugin_pe_test.cpp)
+target_compile_options(plugin_pe_test PRIVATE ${VISTRANE_WARNINGS})
+target_link_options(plugin_pe_test PRIVATE -static)
+add_dependencies(plugin_pe_test vistrane_plugin)
+add_test(NAME plugin_pe_file COMMAND plugin_pe_test "${plugin_wine_path}" "Z:${VISTRANE_FONT_BODY}"
+         "Z:${VISTRANE_FONT_DISPLAY}")
+
+# Loaded into a process that is not the supported host, the plug-in refuses to load.
+add_executable(plugin_refusal_test ${CMAKE_CURRENT_LIST_DIR}/plugin_refusal_test.cpp)
+target_compile_options(plugin_refusal_test PRIVATE ${VISTRANE_WARNINGS})
+target_link_options(plugin_refusal_test PRIVATE -static)
+add_dependencies(plugin_refusal_test vistrane_plugin)
+add_test(NAME plugin_refuses_unsupported_host COMMAND plugin_refusal_test "${plugin_wine_path}")
+
+# The host code patches and FilteredHostCall on host code mapped at the host's addresses. The
+# program is placed high so that those addresses are free.
+add_executable(plugin_patch_test ${CMAKE_CURRENT_LIST_DIR}/plugin_patch_test.cpp)
+target_compile_options(plugin_patch_test PRIVATE ${VISTRANE_WARNINGS})
+target_link_libraries(plugin_patch_test PRIVATE vistrane_glue)
+target_link_options(plugin_patch_test PRIVATE -static -Wl,--image-base=0x20000000)
+add_test(NAME plugin_host_patches COMMAND plugin_patch_test)
+set_tests_properties(plugin_host_patches PROPERTIES SKIP_RETURN_CODE 77)
