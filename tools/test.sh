@@ -8,7 +8,9 @@ jobs=$(nproc)
 
 tools/setup.sh
 
-for preset in native mingw; do
+# native: the tests and benchmarks; native-asan: the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer; mingw: the plug-in and the Windows tests.
+for preset in native native-asan mingw; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
@@ -35,6 +37,7 @@ WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 ||
 
 status=0
 ctest --preset mingw -j "$jobs" || status=1
+ctest --preset native-asan -j "$jobs" || status=1
 # The native run comes last so that its summary closes the output.
 ctest --preset native -j "$jobs" || status=1
 exit $status

@@ -1,0 +1,119 @@
+// The host's material list, the material filter, first-selection copies and preset files.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "common/tool_state.h"
+#include "materials/materials_tab.h"
+
+namespace vistrane {
+
+const char* materialFolder = "scripts\\Vistrane\\Materials";
+
+namespace {
+
+#ifdef _WIN32
+constexpr char pathSeparator = '\\';
+#else
+constexpr char pathSeparator = '/';
+#endif
+
+// The chunk header of a preset file.
+constexpr std::uint32_t presetChunkId = 0x00135200;
+constexpr std::uint32_t presetFileSize = 176;
+
+void PutWord(std::uint8_t* out, std::uint32_t value) {
+    out[0] = static_cast<std::uint8_t>(value);
+    out[1] = static_cast<std::uint8_t>(value >> 8);
+    out[2] = static_cast<std::uint8_t>(value >> 16);
+    out[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+} // namespace
+
+MaterialNameText ReadMaterialName(HostAddress record) {
+    MaterialNameText name = {};
+    const char* field = HostPointer<const char>(record + HostMaterial::name);
+    for (std::uint32_t i = 0; i < HostMaterial::nameSize && field[i] != '\0'; ++i) name.text[i] = field[i];
+    return name;
+}
+
+HostAddress FirstHostMaterial() {
+    const HostAddress link = HostRead<HostAddress>(HostGame::hostMaterialList);
+    if (link == 0 || link == HostGame::hostMaterialList) return 0;
+    return link - HostMaterial::link;
+}
+
+HostAddress NextHostMaterial(HostAddress record) {
+    const HostAddress link = HostRead<HostAddress>(record + HostMaterial::link);
+    if (link == 0 || link == HostGame::hostMaterialList) return 0;
+    return link - HostMaterial::link;
+}
+
+bool MaterialNameMatches(const char* name, const char* filter) {
+    const std::size_t nameLength = std::strlen(name);
+    const std::size_t filterLength = std::strlen(filter);
+    if (filterLength > nameLength) return false;
+    if (filterLength == 0) return true;
+    const auto fold = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    for (std::size_t start = 0; start + filterLength <= nameLength; ++start) {
+        std::size_t i = 0;
+        while (i < filterLength && fold(name[start + i]) == fold(filter[i])) ++i;
+        if (i == filterLength) return true;
+    }
+    return false;
+}
+
+void SelectMaterial(HostAddress record) {
+    toolState.selectedMaterial = record;
+    const std::uint32_t key = HostRead<std::uint32_t>(record + HostMaterial::key);
+    if (toolState.materialSnapshots.count(key) != 0) return;
+    std::array<std::uint8_t, HostMaterial::size> copy;
+    std::memcpy(copy.data(), HostPointer<const std::uint8_t>(record), copy.size());
+    toolState.materialSnapshots.emplace(key, copy);
+}
+
+std::string MaterialPresetPath(const char* name) {
+    std::string path = materialFolder;
+    path += pathSeparator;
+    for (const char* c = name; *c != '\0'; ++c) {
+        path += (*c == '\\' || *c == '/' || *c == ':') ? '_' : *c;
+    }
+    path += ".bin";
+    return path;
+}
+
+void SaveMaterialPreset() {
+    const HostAddress record = toolState.selectedMaterial;
+    if (record == 0) return;
+
+    // The chunk body is the record with its host words replaced by the constants 1, 3, 3, 3.
+    std::uint8_t file[presetFileSize];
+    PutWord(file + 0, presetChunkId);
+    PutWord(file + 4, HostMaterial::size);
+    std::uint8_t* body = file + 8;
+    std::memcpy(body, HostPointer<const std::uint8_t>(record), HostMaterial::size);
+    PutWord(body + 0x00, 1);
+    PutWord(body + 0x04, 3);
+    PutWord(body + 0x08, 3);
+    PutWord(body + 0x10, 3);
+
+    const std::string path = MaterialPresetPath(ReadMaterialName(record).text);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return;
+    std::fwrite(file, 1, sizeof file, out);
+    std::fclose(out);
+}
+
+bool ResetSelectedMaterial() {
+    const HostAddress record = toolState.selectedMaterial;
+    if (record == 0) return false;
+    const std::uint32_t key = HostRead<std::uint32_t>(record + HostMaterial::key);
+    const auto snapshot = toolState.materialSnapshots.find(key);
+    if (snapshot == toolState.materialSnapshots.end()) return false;
+    std::memcpy(HostPointer<std::uint8_t>(record + HostMaterial::values),
+                snapshot->second.data() + HostMaterial::values, HostMaterial::size - HostMaterial::values);
+    return true;
+}
+
+} // namespace vistrane

@@ -1,0 +1,135 @@
+// The Materials tab and the body of its "Reset" popup.
+#include "materials/materials_tab.h"
+
+#include "common/tool_state.h"
+#include "imgui.h"
+
+namespace vistrane {
+
+namespace {
+
+// The Reset button's red, hovered and pressed.
+constexpr ImVec4 resetHovered(220.0f / 255.0f, 3.0f / 255.0f, 1.0f / 255.0f, 2.0f / 3.0f);
+constexpr ImVec4 resetActive(220.0f / 255.0f, 3.0f / 255.0f, 1.0f / 255.0f, 1.0f);
+
+float Scale() {
+    return toolState.uiScale;
+}
+
+// One numeric editor field on the float at `offset` of the selected record.
+void FloatField(const char* label, HostAddress record, std::uint32_t offset) {
+    float value = HostRead<float>(record + offset);
+    ImGui::PushItemWidth(150.0f);
+    const bool changed = ImGui::InputFloat(label, &value, 0.1f, 0.3f, "%.3f", 0);
+    ImGui::PopItemWidth();
+    if (changed) HostWrite<float>(record + offset, value);
+}
+
+// A colour with alpha whose red, green and blue lie at `colour` and whose alpha lies elsewhere.
+void ColourAlphaField(const char* label, HostAddress record, std::uint32_t colour, std::uint32_t alpha) {
+    float value[4] = {HostRead<float>(record + colour), HostRead<float>(record + colour + 4),
+                      HostRead<float>(record + colour + 8), HostRead<float>(record + alpha)};
+    if (ImGui::ColorEdit4(label, value, ImGuiColorEditFlags_Float)) {
+        HostWrite<float>(record + colour, value[0]);
+        HostWrite<float>(record + colour + 4, value[1]);
+        HostWrite<float>(record + colour + 8, value[2]);
+        HostWrite<float>(record + alpha, value[3]);
+    }
+}
+
+void ColourField(const char* label, HostAddress record, std::uint32_t colour) {
+    float value[3] = {HostRead<float>(record + colour), HostRead<float>(record + colour + 4),
+                      HostRead<float>(record + colour + 8)};
+    if (ImGui::ColorEdit3(label, value, ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_Float)) {
+        HostWrite<float>(record + colour, value[0]);
+        HostWrite<float>(record + colour + 4, value[1]);
+        HostWrite<float>(record + colour + 8, value[2]);
+    }
+}
+
+void DrawMaterialList() {
+    ImGui::TextUnformatted("Filter:");
+    ImGui::SameLine();
+    ImGui::InputText("##Filter", toolState.materialFilter, sizeof toolState.materialFilter);
+    ForEachHostMaterial([](HostAddress record) {
+        const MaterialNameText name = ReadMaterialName(record);
+        if (!MaterialNameMatches(name.text, toolState.materialFilter)) return;
+        // Two materials may share a name: the record's address keeps their buttons apart.
+        ImGui::PushID(static_cast<int>(record));
+        if (ImGui::SmallButton(name.text)) SelectMaterial(record);
+        ImGui::PopID();
+    });
+}
+
+void DrawMaterialEditor(HostAddress record) {
+    FloatField("DiffuseMinLevel", record, HostMaterial::diffuseMinLevel);
+    FloatField("DiffuseMaxLevel", record, HostMaterial::diffuseMaxLevel);
+    ColourAlphaField("Diffuse Min", record, HostMaterial::diffuseMinColour, HostMaterial::diffuseMinAlpha);
+    ColourAlphaField("Diffuse Max", record, HostMaterial::diffuseMaxColour, HostMaterial::diffuseMaxAlpha);
+    ImGui::TextUnformatted("");
+    FloatField("EnvmapMinLevel", record, HostMaterial::envmapMinLevel);
+    FloatField("EnvmapMaxLevel", record, HostMaterial::envmapMaxLevel);
+    ColourField("Envmap Min", record, HostMaterial::envmapMinColour);
+    ColourField("Envmap Max", record, HostMaterial::envmapMaxColour);
+    ImGui::TextUnformatted("");
+    FloatField("SpecularMinLevel", record, HostMaterial::specularMinLevel);
+    FloatField("SpecularMaxLevel", record, HostMaterial::specularMaxLevel);
+    FloatField("SpecularPower", record, HostMaterial::specularPower);
+    ColourField("Specular Min", record, HostMaterial::specularMinColour);
+    ColourField("Specular Max", record, HostMaterial::specularMaxColour);
+    ImGui::TextUnformatted("");
+    FloatField("Metallic", record, HostMaterial::metallic);
+    FloatField("SpecularHotSpot", record, HostMaterial::specularHotSpot);
+}
+
+} // namespace
+
+void DrawMaterialsTab() {
+    ImGui::Columns(2, nullptr, false);
+    ImGui::SetColumnOffset(1, ImGui::GetColumnOffset(0) + 250.0f);
+
+    if (ImGui::BeginChild("##MaterialList", ImGui::GetContentRegionAvail(), ImGuiChildFlags_None, 0)) {
+        DrawMaterialList();
+    }
+    ImGui::EndChild();
+
+    ImGui::NextColumn();
+
+    const HostAddress record = toolState.selectedMaterial;
+    if (record != 0) {
+        ImGui::TextUnformatted(ReadMaterialName(record).text);
+        if (ImGui::Button("Save", ImVec2(100.0f, 30.0f))) SaveMaterialPreset();
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 10.0f * Scale());
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, resetHovered);
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, resetActive);
+        if (ImGui::Button("Reset", ImVec2(100.0f, 30.0f))) toolState.resetMaterialPopupOpen = true;
+        ImGui::PopStyleColor(2);
+        ImGui::TextUnformatted("");
+    }
+
+    if (ImGui::BeginChild("##MaterialEditor", ImGui::GetContentRegionAvail(), ImGuiChildFlags_None, 0)) {
+        if (record != 0) DrawMaterialEditor(record);
+    }
+    ImGui::EndChild();
+
+    ImGui::Columns(1);
+}
+
+void DrawResetMaterialPopup() {
+    const float scale = Scale();
+    const HostAddress record = toolState.selectedMaterial;
+    const MaterialNameText name = record != 0 ? ReadMaterialName(record) : MaterialNameText{};
+    ImGui::Text("Are you sure you want to reset %s material?", name.text);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 25.0f * scale);
+    if (ImGui::Button("Yes", ImVec2(120.0f * scale, 30.0f * scale))) {
+        ResetSelectedMaterial();
+        toolState.resetMaterialPopupOpen = false;
+    }
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 100.0f * scale);
+    if (ImGui::Button("Cancel", ImVec2(120.0f * scale, 30.0f * scale)))
+        toolState.resetMaterialPopupOpen = false;
+}
+
+} // namespace vistrane

@@ -1,0 +1,87 @@
+#include "overlay/overlay_config.h"
+
+#include <cmath>
+
+#include "common/tool_state.h"
+#include "imgui.h"
+
+namespace vistrane {
+
+namespace {
+
+FontData NoFontResource(int) {
+    return FontData{nullptr, 0};
+}
+
+ImVec4 ColourFromBytes(int r, int g, int b, int a) {
+    return ImVec4(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+                  static_cast<float>(b) / 255.0f, static_cast<float>(a) / 255.0f);
+}
+
+} // namespace
+
+FontData (*loadFontResource)(int resourceId) = NoFontResource;
+const char* overlayIniPath = "scripts\\Vistrane\\imgui.ini";
+
+const OverlayFontSpec overlayFonts[overlayFontCount] = {
+    {fontResourceBody, 10.0f}, {fontResourceDisplay, 30.0f}, {fontResourceBody, 22.0f},
+    {fontResourceBody, 18.0f}, {fontResourceBody, 16.0f},
+};
+
+float OverlayScale() {
+    const float scale = toolState.uiScale;
+    return (std::isfinite(scale) && scale > 0.0f) ? scale : 1.0f;
+}
+
+void ConfigureOverlayIo() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    io.IniFilename = overlayIniPath;
+
+    // One configuration for every font: the atlas reads the resource memory in place.
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    config.OversampleH = 8;
+    config.OversampleV = 8;
+
+    const float scale = OverlayScale();
+    for (const OverlayFontSpec& spec : overlayFonts) {
+        const float size = spec.sizePixels * scale;
+        const FontData font = loadFontResource(spec.resourceId);
+        if (font.data && font.size > 0 && font.size <= 0x7FFFFFFF) {
+            // The atlas takes non-const memory but, without ownership, never writes or frees it.
+            io.Fonts->AddFontFromMemoryTTF(const_cast<void*>(font.data), static_cast<int>(font.size), size,
+                                           &config);
+        } else {
+            // A font that cannot be found keeps its index with the built-in font at the same size.
+            ImFontConfig fallback;
+            fallback.SizePixels = size;
+            io.Fonts->AddFontDefault(&fallback);
+        }
+    }
+}
+
+void ApplyOverlayStyle() {
+    ImVec4* colours = ImGui::GetStyle().Colors;
+    const ImVec4 black = ColourFromBytes(0, 0, 0, 255);
+    const ImVec4 cyanHover = ColourFromBytes(0, 234, 255, 170);
+    const ImVec4 cyan = ColourFromBytes(0, 234, 255, 255);
+    const ImVec4 nearWhite = ColourFromBytes(252, 252, 252, 255);
+    colours[ImGuiCol_FrameBg] = black;
+    colours[ImGuiCol_Button] = black;
+    colours[ImGuiCol_FrameBgHovered] = cyanHover;
+    colours[ImGuiCol_ButtonHovered] = cyanHover;
+    colours[ImGuiCol_FrameBgActive] = cyan;
+    colours[ImGuiCol_ButtonActive] = cyan;
+    colours[ImGuiCol_CheckMark] = cyan;
+    colours[ImGuiCol_SliderGrab] = nearWhite;
+    colours[ImGuiCol_SliderGrabActive] = nearWhite;
+}
+
+ImFont* OverlayFontAt(int index) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (!atlas || index < 0 || index >= atlas->Fonts.Size) return nullptr;
+    return atlas->Fonts[index];
+}
+
+} // namespace vistrane

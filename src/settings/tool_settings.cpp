@@ -1,0 +1,22 @@
+#include "settings/tool_settings.h"
+
+#include "common/tool_state.h"
+#include "settings/settings_file.h"
+
+namespace vistrane {
+
+void LoadToolSettings() {
+    toolState.moveSpeed = ReadFloat("CAMERA_SETTINGS", "MoveSpeed", 10.0f);
+    toolState.rotationSpeed = ReadFloat("CAMERA_SETTINGS", "RotationSpeed", 10.0f);
+    toolState.rollSpeed = ReadFloat("CAMERA_SETTINGS", "RollSpeed", 10.0f);
+    toolState.fovSpeed = ReadFloat("CAMERA_SETTINGS", "FovSpeed", 10.0f);
+    // The flags are set only by the exact value 1.
+    toolState.useMouseToRotate = ReadInteger("GENERAL", "UseMouseToRotate", 1) == 1;
+    toolState.gamepadInvert = ReadInteger("GENERAL", "GamepadInvert", 1) == 1;
+    toolState.uiScale = ReadFloat("GENERAL", "UIScale", 1.0f);
+    for (const HotkeyKey& hotkey : hotkeyKeys) {
+        toolState.hotkeys.*hotkey.member = ReadInteger("HOTKEYS", hotkey.key, 0);
+    }
+}
+
+} // namespace vistrane

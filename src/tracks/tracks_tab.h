@@ -1,0 +1,23 @@
+// The Tracks tab: the track commands, the node list with its commands and the selected node's
+// settings. Drawn by the main window once per frame while the tab is active.
+#pragma once
+
+#include <cstdint>
+
+#include "tracks/track_manager.h"
+
+namespace vistrane {
+
+// Index of the selected node in the current track's node list, -1 for none. It belongs to the
+// list, not to a track, so it may point past the end of the current track; every use checks it.
+extern std::int32_t selectedNode;
+
+// Writes the node's line of the node list, "<number>) Time=<time>, Speed=<speed>", into its
+// label; a line longer than the label is cut.
+void FormatNodeLabel(TrackNode& node);
+
+void DrawTracksTab();
+// The track combo box "##CameraTrack": choosing a track makes it current.
+void DrawTrackCombo();
+
+} // namespace vistrane

@@ -1,0 +1,252 @@
+#include "camera/camera_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "camera/free_camera.h"
+#include "common/tool_state.h"
+#include "host/host_game.h"
+#include "support/fake_host.h"
+
+namespace vistrane {
+namespace {
+
+class CameraControlsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        toolState = ToolState{};
+        freeCamera = FreeCamera{};
+        test::ResetFakeHost();
+        HostWrite<float>(HostGame::hostFrameTime, 0.016f);
+        ResetCamera();
+    }
+    // Binds a hotkey to a code and marks it held.
+    void Hold(std::int32_t Hotkeys::*member, std::int32_t code) {
+        toolState.hotkeys.*member = code;
+        toolState.keyHeld[static_cast<std::uint8_t>(code)] = 1;
+    }
+};
+
+constexpr float s = 0.016f * 10.0f; // distance per frame at the default speed
+
+TEST_F(CameraControlsTest, ForwardMovesAlongTheViewInFreeAndAlongMinusYInLookAtCar) {
+    Hold(&Hotkeys::moveCameraForward, 'W');
+    KeyboardControls();
+    EXPECT_NEAR(freeCamera.position.x, 0.16f, 1e-6f);
+    EXPECT_NEAR(freeCamera.position.y, 0.0f, 1e-6f);
+    EXPECT_EQ(freeCamera.transform.m[12], freeCamera.position.x); // rebuilt
+
+    freeCamera = FreeCamera{};
+    freeCamera.mode = CameraMode::LookAtCar;
+    ResetCamera();
+    KeyboardControls();
+    EXPECT_NEAR(freeCamera.position.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(freeCamera.position.y, -0.16f, 1e-6f);
+}
+
+TEST_F(CameraControlsTest, OpposingKeys) {
+    Hold(&Hotkeys::moveCameraLeft, 'A');
+    Hold(&Hotkeys::moveCameraRight, 'D');
+    Hold(&Hotkeys::moveCameraUp, 'E');
+    Hold(&Hotkeys::moveCameraDown, 'Q');
+    KeyboardControls();
+    // Right wins over left: camera +X is parent -Y with the reset orientation.
+    EXPECT_NEAR(freeCamera.position.y, -s, 1e-6f);
+    EXPECT_EQ(freeCamera.position.z, 0.0f);
+}
+
+TEST_F(CameraControlsTest, UpRaisesInTheParentFrameInEveryMode) {
+    Hold(&Hotkeys::moveCameraUp, 'E');
+    for (CameraMode mode : {CameraMode::Free, CameraMode::AttachToCar, CameraMode::LookAtCar}) {
+        freeCamera = FreeCamera{};
+        freeCamera.mode = mode;
+        ResetCamera();
+        const float z = freeCamera.position.z;
+        KeyboardControls();
+        EXPECT_NEAR(freeCamera.position.z - z, s, 1e-6f);
+    }
+}
+
+TEST_F(CameraControlsTest, CodesOutsideTheHeldTableNeverAct) {
+    const std::int32_t codes[] = {0, 255, 256, -1, -200};
+    for (std::int32_t code : codes) {
+        freeCamera = FreeCamera{};
+        ResetCamera();
+        // Every entry the window procedure can set reads as down; entry 0 it never sets.
+        std::memset(toolState.keyHeld, 1, sizeof toolState.keyHeld);
+        toolState.keyHeld[0] = 0;
+        toolState.hotkeys = Hotkeys{};
+        toolState.hotkeys.moveCameraForward = code;
+        toolState.hotkeys.moveCameraUp = code;
+        toolState.hotkeys.increaseFOV = code;
+        toolState.hotkeys.rotateCameraLeft = code;
+        KeyboardControls();
+        EXPECT_EQ(freeCamera.position.x, 0.0f) << code;
+        EXPECT_EQ(freeCamera.position.z, 0.0f) << code;
+        EXPECT_EQ(freeCamera.fov, 45.0f) << code;
+        EXPECT_NEAR(freeCamera.orientation.w, 0.5f, 1e-7f) << code;
+    }
+    // 254 is the last code the held-key table covers.
+    freeCamera = FreeCamera{};
+    ResetCamera();
+    toolState.hotkeys.moveCameraForward = 254;
+    KeyboardControls();
+    EXPECT_NEAR(freeCamera.position.x, s, 1e-6f);
+}
+
+TEST_F(CameraControlsTest, KeyboardFovStepAndClamp) {
+    Hold(&Hotkeys::increaseFOV, 'R');
+    KeyboardControls();
+    EXPECT_NEAR(freeCamera.fov, 46.6f, 1e-5f);
+    freeCamera.fov = 120.0f;
+    KeyboardControls();
+    EXPECT_EQ(freeCamera.fov, 120.0f);
+
+    // An out-of-range FOV from a keyframe is pulled in on the first keyboard frame.
+    toolState.keyHeld['R'] = 0;
+    freeCamera.fov = 150.0f;
+    KeyboardControls();
+    EXPECT_EQ(freeCamera.fov, 120.0f);
+}
+
+TEST_F(CameraControlsTest, KeyboardRotationAndRoll) {
+    Hold(&Hotkeys::rotateCameraRight, 'L'); // yaw +4: view swings towards +Y
+    KeyboardControls();
+    EXPECT_NEAR(freeCamera.transform.m[9], std::sin(4e-3f), 1e-6f);
+
+    freeCamera = FreeCamera{};
+    ResetCamera();
+    toolState.hotkeys = Hotkeys{};
+    Hold(&Hotkeys::rollCameraLeft, 'Z');
+    KeyboardControls();
+    // Roll left by r = 0.016 radians about the camera's -Z axis tips its X axis towards +Z.
+    EXPECT_NEAR(freeCamera.transform.m[2], std::sin(0.016f), 1e-6f);
+    EXPECT_NEAR(freeCamera.transform.m[8], 1.0f, 1e-6f);
+}
+
+TEST_F(CameraControlsTest, LeftStickDeadZone) {
+    toolState.gamepadConnected = true;
+    struct Case {
+        std::int16_t lx, ly;
+        float dy, dx; // parent-frame change; camera +X is parent -Y, forward is parent +X
+    };
+    const Case cases[] = {
+        {7849, 0, 0.0f, 0.0f},
+        {7850, 0, -7850.0f / 100000.0f * s, 0.0f},
+        {0, 7850, 0.0f, 7850.0f / 100000.0f * s},
+        {5550, 5550, 0.0f, 0.0f}, // length 7848.9
+        {-32768, 0, 32768.0f / 100000.0f * s, 0.0f},
+    };
+    for (const Case& c : cases) {
+        freeCamera = FreeCamera{};
+        ResetCamera();
+        toolState.padCurrent.Gamepad.sThumbLX = c.lx;
+        toolState.padCurrent.Gamepad.sThumbLY = c.ly;
+        GamepadControls();
+        EXPECT_NEAR(freeCamera.position.x, c.dx, 1e-7f) << c.lx << "," << c.ly;
+        EXPECT_NEAR(freeCamera.position.y, c.dy, 1e-7f) << c.lx << "," << c.ly;
+    }
+}
+
+TEST_F(CameraControlsTest, TriggerThreshold) {
+    toolState.gamepadConnected = true;
+    struct Case {
+        std::uint8_t left, right;
+        float dz;
+    };
+    const Case cases[] = {
+        {0, 30, 0.0f},
+        {0, 31, 31.0f / 10000.0f * 0.016f * 10.0f * 20.0f},
+        {31, 0, -31.0f / 10000.0f * 0.016f * 10.0f * 20.0f},
+        {255, 255, 0.0f},
+    };
+    for (const Case& c : cases) {
+        freeCamera = FreeCamera{};
+        ResetCamera();
+        toolState.padCurrent.Gamepad.bLeftTrigger = c.left;
+        toolState.padCurrent.Gamepad.bRightTrigger = c.right;
+        GamepadControls();
+        EXPECT_NEAR(freeCamera.position.z, c.dz, 1e-8f) << int(c.left) << "," << int(c.right);
+    }
+}
+
+TEST_F(CameraControlsTest, RightStickTurnsAndInverts) {
+    toolState.gamepadConnected = true;
+    toolState.padCurrent.Gamepad.sThumbRX = -3000 * 3; // yaw +3 units
+    toolState.padCurrent.Gamepad.sThumbRY = 0;
+    GamepadControls();
+    EXPECT_NEAR(freeCamera.transform.m[9], std::sin(3e-3f), 1e-6f);
+
+    // Stick up with the invert flag set tilts the view down (pitch -RY/3000).
+    for (bool invert : {true, false}) {
+        freeCamera = FreeCamera{};
+        ResetCamera();
+        toolState.gamepadInvert = invert;
+        toolState.padCurrent.Gamepad.sThumbRX = 0;
+        toolState.padCurrent.Gamepad.sThumbRY = 30000;
+        GamepadControls();
+        EXPECT_NEAR(freeCamera.transform.m[10], (invert ? -1.0f : 1.0f) * std::sin(0.01f), 1e-6f);
+    }
+}
+
+TEST_F(CameraControlsTest, RightStickInsideItsDeadZoneStillRenormalises) {
+    toolState.gamepadConnected = true;
+    toolState.padCurrent.Gamepad.sThumbRX = 8689;
+    freeCamera.orientation = {-1.0f, 1.0f, -1.0f, 1.0f};
+    GamepadControls();
+    EXPECT_NEAR(freeCamera.orientation.x, -0.5f, 1e-7f);
+    EXPECT_NEAR(freeCamera.orientation.w, 0.5f, 1e-7f);
+}
+
+TEST_F(CameraControlsTest, ShouldersRollAndButtonsZoom) {
+    toolState.gamepadConnected = true;
+    toolState.padCurrent.Gamepad.wButtons = XINPUT_GAMEPAD_LEFT_SHOULDER | XINPUT_GAMEPAD_RIGHT_SHOULDER;
+    GamepadControls();
+    EXPECT_NEAR(freeCamera.transform.m[2], -std::sin(0.016f), 1e-6f); // the right shoulder wins
+
+    struct Case {
+        std::uint16_t buttons;
+        float fov;
+    };
+    const Case cases[] = {
+        {XINPUT_GAMEPAD_DPAD_DOWN, 46.6f},
+        {XINPUT_GAMEPAD_RIGHT_THUMB, 46.6f},
+        {XINPUT_GAMEPAD_DPAD_UP, 43.4f},
+        {XINPUT_GAMEPAD_LEFT_THUMB, 43.4f},
+        {XINPUT_GAMEPAD_DPAD_DOWN | XINPUT_GAMEPAD_DPAD_UP, 45.0f},
+    };
+    for (const Case& c : cases) {
+        freeCamera.fov = 45.0f;
+        toolState.padCurrent.Gamepad.wButtons = c.buttons;
+        GamepadControls();
+        EXPECT_NEAR(freeCamera.fov, c.fov, 1e-5f) << c.buttons;
+    }
+}
+
+TEST_F(CameraControlsTest, DisconnectedOrDisabledGamepadChangesNothing) {
+    toolState.padCurrent.Gamepad.sThumbLX = 20000;
+    toolState.padCurrent.Gamepad.wButtons = XINPUT_GAMEPAD_DPAD_DOWN;
+    freeCamera.orientation = {-1.0f, 1.0f, -1.0f, 1.0f}; // would be renormalised and rebuilt
+    freeCamera.fov = 150.0f;                             // would be clamped
+    for (int variant = 0; variant < 2; ++variant) {
+        toolState.gamepadConnected = variant == 1;
+        toolState.gamepadInputDisabled = variant == 1;
+        const FreeCamera before = freeCamera;
+        GamepadControls();
+        EXPECT_EQ(std::memcmp(&before, &freeCamera, sizeof before), 0) << variant;
+    }
+}
+
+TEST_F(CameraControlsTest, MouseTurnsByPixelsAndRebuilds) {
+    MouseRotation(-100.0f, 0.0f); // cursor moved right: clockwise seen from above
+    EXPECT_NEAR(freeCamera.transform.m[9], -std::sin(0.1f), 1e-6f);
+    freeCamera = FreeCamera{};
+    ResetCamera();
+    MouseRotation(0.0f, 50.0f); // cursor moved up: the view tilts up
+    EXPECT_NEAR(freeCamera.transform.m[10], std::sin(0.05f), 1e-6f);
+}
+
+} // namespace
+} // namespace vistrane

@@ -1,0 +1,361 @@
+#include "support/ui_harness.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+#include "common/tool_state.h"
+
+namespace vistrane::test {
+
+namespace {
+
+struct GlyphKey {
+    float u, v;
+    bool operator<(const GlyphKey& other) const { return u < other.u || (u == other.u && v < other.v); }
+};
+
+struct GlyphEntry {
+    int font;
+    const ImFontGlyph* glyph;
+};
+
+struct Harness {
+    ImGuiContext* context = nullptr;
+    void (*frame)() = nullptr;
+    std::function<void()> body;
+    std::vector<UiItem> recording; // items of the frame being run
+    std::vector<UiItem> items;     // items of the last frame
+    std::vector<UiText> texts;     // texts of the last frame
+    std::map<GlyphKey, GlyphEntry> glyphs;
+    FontData (*savedLoader)(int) = nullptr;
+    const char* savedIniPath = nullptr;
+};
+
+Harness harness;
+
+std::vector<std::uint8_t> ReadWholeFile(const char* path) {
+    std::vector<std::uint8_t> bytes;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return bytes;
+    std::uint8_t buffer[65536];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    std::fclose(file);
+    return bytes;
+}
+
+void BodyFrame() {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(700.0f * OverlayScale(), 1000.0f * OverlayScale()), ImGuiCond_Always);
+    ImGui::Begin("UI test window", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize);
+    ImGui::PushFont(OverlayFontAt(fontBodyMedium));
+    if (harness.body) harness.body();
+    ImGui::PopFont();
+    ImGui::End();
+    ImGui::EndFrame();
+}
+
+void IndexGlyphs() {
+    harness.glyphs.clear();
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    for (int f = 0; f < atlas->Fonts.Size; ++f) {
+        const ImFont* font = atlas->Fonts[f];
+        for (const ImFontGlyph& glyph : font->Glyphs) {
+            if (!glyph.Visible) continue;
+            harness.glyphs.emplace(GlyphKey{glyph.U0, glyph.V0}, GlyphEntry{f, &glyph});
+        }
+    }
+}
+
+void AppendUtf8(std::string& text, unsigned int c) {
+    char buffer[8];
+    text += ImTextCharToUtf8(buffer, c);
+}
+
+// Turns the glyph quads of the draw data back into runs of text. A glyph quad is four vertices
+// whose texture coordinates are exactly a glyph's corners (U0,V0) (U1,V0) (U1,V1) (U0,V1).
+void DecodeTexts() {
+    harness.texts.clear();
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (!data) return;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        const ImVector<ImDrawVert>& vertices = list->VtxBuffer;
+        bool open = false;
+        UiText run;
+        float penEnd = 0, lineTop = 0, spaceWidth = 0;
+        for (int i = 0; i + 3 < vertices.Size;) {
+            const ImDrawVert& a = vertices[i];
+            const auto entry = harness.glyphs.find(GlyphKey{a.uv.x, a.uv.y});
+            const ImFontGlyph* glyph = entry == harness.glyphs.end() ? nullptr : entry->second.glyph;
+            if (!glyph || vertices[i + 1].uv.x != glyph->U1 || vertices[i + 1].uv.y != glyph->V0 ||
+                vertices[i + 2].uv.x != glyph->U1 || vertices[i + 2].uv.y != glyph->V1 ||
+                vertices[i + 3].uv.x != glyph->U0 || vertices[i + 3].uv.y != glyph->V1) {
+                ++i;
+                continue;
+            }
+            const int fontIndex = entry->second.font;
+            const ImFont* font = atlas->Fonts[fontIndex];
+            const float glyphWidth = glyph->X1 - glyph->X0;
+            const float glyphHeight = glyph->Y1 - glyph->Y0;
+            float scale = 1.0f;
+            if (glyphHeight > 0)
+                scale = (vertices[i + 2].pos.y - a.pos.y) / glyphHeight;
+            else if (glyphWidth > 0)
+                scale = (vertices[i + 1].pos.x - a.pos.x) / glyphWidth;
+            const float pen = a.pos.x - glyph->X0 * scale;
+            const float top = a.pos.y - glyph->Y0 * scale;
+            const float space =
+                font->FindGlyph(' ') ? font->FindGlyph(' ')->AdvanceX * scale : font->FontSize * scale * 0.3f;
+
+            bool joins = open && run.colour == a.col && run.font == fontIndex &&
+                         std::fabs(top - lineTop) < 0.5f && pen >= penEnd - 0.5f &&
+                         pen - penEnd < 3.5f * spaceWidth;
+            if (!joins) {
+                if (open) harness.texts.push_back(run);
+                run = UiText{};
+                run.found = true;
+                run.colour = a.col;
+                run.font = fontIndex;
+                run.fontSize = font->FontSize * scale;
+                run.rect = ImRect(a.pos, vertices[i + 2].pos);
+                open = true;
+                spaceWidth = space;
+            } else {
+                const float gap = pen - penEnd;
+                const int blanks = spaceWidth > 0 ? static_cast<int>(std::lround(gap / spaceWidth)) : 0;
+                run.text.append(static_cast<std::size_t>(blanks > 0 ? blanks : 0), ' ');
+                run.rect.Add(ImRect(a.pos, vertices[i + 2].pos));
+            }
+            AppendUtf8(run.text, glyph->Codepoint);
+            penEnd = pen + glyph->AdvanceX * scale;
+            lineTop = top;
+            i += 4;
+        }
+        if (open) harness.texts.push_back(run);
+    }
+}
+
+ImGuiIO& Io() {
+    return ImGui::GetIO();
+}
+
+} // namespace
+
+FontData LoadTestFont(int resourceId) {
+    static const std::vector<std::uint8_t> body = ReadWholeFile(VISTRANE_FONT_BODY);
+    static const std::vector<std::uint8_t> display = ReadWholeFile(VISTRANE_FONT_DISPLAY);
+    const std::vector<std::uint8_t>* bytes = nullptr;
+    if (resourceId == fontResourceBody) bytes = &body;
+    if (resourceId == fontResourceDisplay) bytes = &display;
+    if (!bytes || bytes->empty()) return FontData{nullptr, 0};
+    return FontData{bytes->data(), bytes->size()};
+}
+
+void StartUi(const UiOptions& options) {
+    if (harness.context) StopUi();
+    toolState.uiScale = options.uiScale;
+    harness.savedLoader = loadFontResource;
+    harness.savedIniPath = overlayIniPath;
+    loadFontResource = LoadTestFont;
+    overlayIniPath = options.iniPath;
+
+    harness.context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(harness.context);
+    harness.context->TestEngine = &harness;
+    harness.context->TestEngineHookItems = true;
+
+    ConfigureOverlayIo();
+    ApplyOverlayStyle();
+    ImGuiIO& io = Io();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height); // builds the atlas
+    io.DisplaySize = options.displaySize;
+    io.DeltaTime = 1.0f / 60.0f;
+    IndexGlyphs();
+
+    harness.frame = nullptr;
+    harness.body = nullptr;
+    harness.items.clear();
+    harness.texts.clear();
+}
+
+void StopUi() {
+    if (!harness.context) return;
+    ImGui::DestroyContext(harness.context);
+    harness.context = nullptr;
+    harness.glyphs.clear();
+    harness.items.clear();
+    harness.texts.clear();
+    harness.recording.clear();
+    harness.body = nullptr;
+    harness.frame = nullptr;
+    loadFontResource = harness.savedLoader;
+    overlayIniPath = harness.savedIniPath;
+}
+
+void SetUiFrame(void (*frame)()) {
+    harness.frame = frame;
+    harness.body = nullptr;
+}
+
+void SetUiBody(std::function<void()> body) {
+    harness.frame = nullptr;
+    harness.body = std::move(body);
+}
+
+void RunFrame() {
+    if (!harness.context) std::abort();
+    Io().DeltaTime = 1.0f / 60.0f;
+    harness.recording.clear();
+    if (harness.frame)
+        harness.frame();
+    else
+        BodyFrame();
+    ImGui::Render();
+    harness.items = harness.recording;
+    DecodeTexts();
+}
+
+void RunFrames(int count) {
+    for (int i = 0; i < count; ++i) RunFrame();
+}
+
+UiItem FindItem(const char* label, const char* window) {
+    for (const UiItem& item : harness.items) {
+        if (item.label != label) continue;
+        if (window && item.window != window) continue;
+        return item;
+    }
+    return UiItem{};
+}
+
+UiItem FindItemById(ImGuiID id) {
+    for (const UiItem& item : harness.items)
+        if (item.id == id) return item;
+    return UiItem{};
+}
+
+std::vector<UiItem> AllItems() {
+    return harness.items;
+}
+
+UiText FindText(const char* text) {
+    for (const UiText& run : harness.texts)
+        if (run.text == text) return run;
+    for (const UiText& run : harness.texts)
+        if (run.text.find(text) != std::string::npos) return run;
+    return UiText{};
+}
+
+bool TextDrawn(const char* text) {
+    return FindText(text).found;
+}
+
+std::vector<UiText> AllTexts() {
+    return harness.texts;
+}
+
+UiWindow FindWindow(const char* name) {
+    UiWindow result;
+    ImGuiWindow* window = ImGui::FindWindowByName(name);
+    if (!window) return result;
+    result.found = true;
+    result.active = window->Active;
+    result.pos = window->Pos;
+    result.size = window->Size;
+    return result;
+}
+
+void MoveWindow(const char* name, ImVec2 pos) {
+    ImGui::SetWindowPos(name, pos, ImGuiCond_Always);
+}
+
+void MoveMouse(ImVec2 pos) {
+    Io().AddMousePosEvent(pos.x, pos.y);
+    RunFrame();
+}
+
+void MouseButton(bool down) {
+    Io().AddMouseButtonEvent(ImGuiMouseButton_Left, down);
+    RunFrame();
+}
+
+bool ClickAt(ImVec2 pos) {
+    MoveMouse(pos);
+    MouseButton(true);
+    MouseButton(false);
+    return true;
+}
+
+bool Click(const char* label, const char* window) {
+    const UiItem item = FindItem(label, window);
+    if (!item.found) return false;
+    return ClickAt(item.centre());
+}
+
+void PressKey(ImGuiKey key, ImGuiKeyChord modifiers) {
+    ImGuiIO& io = Io();
+    const ImGuiKey mods[] = {ImGuiMod_Ctrl, ImGuiMod_Shift, ImGuiMod_Alt, ImGuiMod_Super};
+    for (ImGuiKey mod : mods)
+        if (modifiers & mod) io.AddKeyEvent(mod, true);
+    io.AddKeyEvent(key, true);
+    RunFrame();
+    io.AddKeyEvent(key, false);
+    for (ImGuiKey mod : mods)
+        if (modifiers & mod) io.AddKeyEvent(mod, false);
+    RunFrame();
+}
+
+void TypeText(const char* utf8) {
+    Io().AddInputCharactersUTF8(utf8);
+    RunFrame();
+}
+
+bool TypeInto(const char* label, const char* text, const char* window) {
+    if (!Click(label, window)) return false;
+    PressKey(ImGuiKey_A, ImGuiMod_Ctrl);
+    TypeText(text);
+    PressKey(ImGuiKey_Enter);
+    return true;
+}
+
+void RecordItemAdd(ImGuiContext* context, ImGuiID id, const ImRect& rect, const ImGuiLastItemData* itemData) {
+    if (context->TestEngine != &harness) return;
+    UiItem item;
+    item.found = true;
+    item.id = id;
+    item.rect = rect;
+    const ImGuiItemFlags flags = itemData ? itemData->InFlags : context->CurrentItemFlags;
+    item.disabled = (flags & ImGuiItemFlags_Disabled) != 0;
+    if (context->CurrentWindow) item.window = context->CurrentWindow->Name;
+    harness.recording.push_back(std::move(item));
+}
+
+void RecordItemInfo(ImGuiContext* context, ImGuiID id, const char* label, ImGuiItemStatusFlags flags) {
+    if (context->TestEngine != &harness) return;
+    for (auto it = harness.recording.rbegin(); it != harness.recording.rend(); ++it) {
+        if (it->id != id) continue;
+        // A widget made of parts reports its own label last (InputFloat after its text box).
+        if (label && *label) it->label = label;
+        it->status = flags;
+        return;
+    }
+}
+
+const char* RecordedLabel(ImGuiID id) {
+    for (const UiItem& item : harness.recording)
+        if (item.id == id) return item.label.c_str();
+    for (const UiItem& item : harness.items)
+        if (item.id == id) return item.label.c_str();
+    return nullptr;
+}
+
+} // namespace vistrane::test
