@@ -16,8 +16,9 @@ list(REMOVE_ITEM plugin_glue_sources ${plugin_entry_source})
 
 add_library(vistrane_glue STATIC ${plugin_glue_sources})
 target_compile_options(vistrane_glue PRIVATE ${VISTRANE_WARNINGS})
-# xinput9_1_0: the gamepad; user32, kernel32 and shell32 come with the toolchain's default libraries.
-target_link_libraries(vistrane_glue PUBLIC vistrane_core imgui_backends xinput9_1_0)
+# xinput9_1_0: the gamepad; dwmapi: the Win32 backend's window composition helpers. user32,
+# kernel32 and shell32 come with the toolchain's default libraries.
+target_link_libraries(vistrane_glue PUBLIC vistrane_core imgui_backends xinput9_1_0 dwmapi)
 
 add_library(vistrane_plugin MODULE ${plugin_entry_source} ${CMAKE_CURRENT_BINARY_DIR}/Vistrane.rc)
 target_compile_options(vistrane_plugin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VISTRANE_WARNINGS}>)

@@ -12,7 +12,8 @@
 #include "host/plugin_win32.h"
 
 // The backend's message handler; its header leaves the declaration to the user.
-extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hWnd, UINT msg, WPARAM wParam,
+                                                             LPARAM lParam);
 
 namespace vistrane {
 
@@ -26,11 +27,17 @@ bool ReadCursorPos(ScreenPoint* point) {
     return true;
 }
 
-void MoveCursor(std::int32_t x, std::int32_t y) { SetCursorPos(x, y); }
+void MoveCursor(std::int32_t x, std::int32_t y) {
+    SetCursorPos(x, y);
+}
 
-void ChangeCursorCount(bool show) { ShowCursor(show ? TRUE : FALSE); }
+void ChangeCursorCount(bool show) {
+    ShowCursor(show ? TRUE : FALSE);
+}
 
-std::uint32_t ReadGamepad(std::uint32_t userIndex, XINPUT_STATE* state) { return XInputGetState(userIndex, state); }
+std::uint32_t ReadGamepad(std::uint32_t userIndex, XINPUT_STATE* state) {
+    return XInputGetState(userIndex, state);
+}
 
 void WriteProfileString(const char* section, const char* key, const char* value, const char* path) {
     WritePrivateProfileStringA(section, key, value, path);
@@ -44,20 +51,21 @@ void OpenLink(const char* url) {
     ShellExecuteW(nullptr, nullptr, wide.data(), nullptr, nullptr, SW_SHOW);
 }
 
-std::intptr_t OverlayWndProc(void* window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+std::intptr_t OverlayWndProc(void* window, std::uint32_t message, std::uintptr_t wParam,
+                             std::intptr_t lParam) {
     return ImGui_ImplWin32_WndProcHandler(static_cast<HWND>(window), message, wParam, lParam);
 }
 
 std::intptr_t HostWndProc(void* window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    return CallWindowProcW(reinterpret_cast<WNDPROC>(toolState.previousWndProc), static_cast<HWND>(window), message,
-                           wParam, lParam);
+    return CallWindowProcW(reinterpret_cast<WNDPROC>(toolState.previousWndProc), static_cast<HWND>(window),
+                           message, wParam, lParam);
 }
 
 } // namespace
 
 void BindPlatform() {
-    platform = Platform{ReadCursorPos, MoveCursor,    ChangeCursorCount, ReadGamepad,
-                        WriteProfileString, OpenLink, OverlayWndProc,    HostWndProc};
+    platform = Platform{ReadCursorPos,      MoveCursor, ChangeCursorCount, ReadGamepad,
+                        WriteProfileString, OpenLink,   OverlayWndProc,    HostWndProc};
 }
 
 } // namespace vistrane

@@ -14,8 +14,10 @@ namespace vistrane {
 // The thunk reads the flags as bytes at these offsets of toolState.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(offsetof(ToolState, overlayVisible) == 0, "FilteredHostCall reads overlayVisible at toolState + 0");
-static_assert(offsetof(ToolState, cameraEnabled) == 1, "FilteredHostCall reads cameraEnabled at toolState + 1");
+static_assert(offsetof(ToolState, overlayVisible) == 0,
+              "FilteredHostCall reads overlayVisible at toolState + 0");
+static_assert(offsetof(ToolState, cameraEnabled) == 1,
+              "FilteredHostCall reads cameraEnabled at toolState + 1");
 #pragma GCC diagnostic pop
 static_assert(sizeof(bool) == 1, "flags are single bytes");
 

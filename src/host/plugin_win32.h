@@ -33,7 +33,9 @@ void BindPlatform();
 void InstallDetours(HostAddress device);
 HRESULT WINAPI EndSceneDetour(IDirect3DDevice9* device);
 HRESULT WINAPI ResetDetour(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters);
-std::uint32_t __thiscall CameraUpdateDetour(void* camera, float* view, float value);
+// The host's camera update is thiscall (camera in ECX, two stack arguments that the callee
+// removes); fastcall with an unused second register argument has the same form.
+std::uint32_t __fastcall CameraUpdateDetour(void* camera, void* unusedEdx, float* view, float value);
 
 // The overlay's context and both backends on the host's device and window; on the first call of
 // the process also ToolWndProc in front of the host window's procedure and the tool's folders.

@@ -10,9 +10,9 @@ namespace vistrane {
 
 namespace HostStartup {
 constexpr std::uint32_t hostSupportedEntryPoint = 0x3C4040; // AddressOfEntryPoint of the supported build
-constexpr HostAddress hostFilteredCallSite = 0x516F93;      // 5-byte near call, redirected to FilteredHostCall
-constexpr HostAddress hostFilteredCallTarget = 0x56FDB0;    // what that call reaches while the tool is idle
-constexpr HostAddress hostRemovedCode = 0x6E6CAE;           // 7 bytes of host code replaced by NOPs
+constexpr HostAddress hostFilteredCallSite = 0x516F93;   // 5-byte near call, redirected to FilteredHostCall
+constexpr HostAddress hostFilteredCallTarget = 0x56FDB0; // what that call reaches while the tool is idle
+constexpr HostAddress hostRemovedCode = 0x6E6CAE;        // 7 bytes of host code replaced by NOPs
 constexpr std::uint32_t hostRemovedCodeSize = 7;
 constexpr std::uint32_t deviceWaitMilliseconds = 1000;
 } // namespace HostStartup

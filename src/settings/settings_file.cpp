@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/load_order.h"
 #include "common/platform.h"
 
 namespace vistrane {
 
-SettingsFile settingsFile;
+SettingsFile settingsFile VISTRANE_LOAD_STEP(2);
 
 namespace {
 

@@ -31,9 +31,8 @@ TEST(HostImageCheck, AcceptsOnlyTheSupportedEntryPoint) {
         std::uint32_t entryPoint;
         bool supported;
     } cases[] = {
-        {0x80, 0x3C4040, true},  {0x100, 0x3C4040, true}, {0xF8, 0x3C4041, false},
-        {0x80, 0x3C403F, false}, {0x80, 0x0, false},      {0x80, 0xFF3C4040, false},
-        {0x80, 0x4040, false},
+        {0x80, 0x3C4040, true}, {0x100, 0x3C4040, true},   {0xF8, 0x3C4041, false}, {0x80, 0x3C403F, false},
+        {0x80, 0x0, false},     {0x80, 0xFF3C4040, false}, {0x80, 0x4040, false},
     };
     for (const auto& c : cases) {
         const auto image = ImageWithEntryPoint(c.headerOffset, c.entryPoint);
@@ -95,8 +94,10 @@ TEST_F(CodePatch, NearCallStoresOpcodeThenDisplacementEachUnderItsOwnProtection)
     // target - (0x516F93 + 5) = 0x0FAEA298, little-endian.
     const std::array<std::uint8_t, 5> expected = {0xE8, 0x98, 0xA2, 0xAE, 0x0F};
     EXPECT_EQ(SiteBytes(), expected);
-    const std::vector<ProtectionCall> calls = {
-        {false, site, 1, 0}, {true, site, 1, readExecute}, {false, site + 1, 4, 0}, {true, site + 1, 4, readExecute}};
+    const std::vector<ProtectionCall> calls = {{false, site, 1, 0},
+                                               {true, site, 1, readExecute},
+                                               {false, site + 1, 4, 0},
+                                               {true, site + 1, 4, readExecute}};
     EXPECT_EQ(protectionCalls, calls);
 }
 

@@ -10,18 +10,22 @@ add_dependencies(plugin_pe_test vistrane_plugin)
 add_test(NAME plugin_pe_file COMMAND plugin_pe_test "${plugin_wine_path}" "Z:${VISTRANE_FONT_BODY}"
          "Z:${VISTRANE_FONT_DISPLAY}")
 
+# Test programs that hold host code at the host's addresses (host_code_space.h): a fixed image
+# base below the host's code, and the reserved section placed over it.
+set(host_code_link_options -static -Wl,--image-base=0x400000 -Wl,--disable-dynamicbase
+    -Wl,--section-start=.hostcode=0x510000)
+
 # Loaded into a process that is not the supported host, the plug-in refuses to load.
 add_executable(plugin_refusal_test ${CMAKE_CURRENT_LIST_DIR}/plugin_refusal_test.cpp)
 target_compile_options(plugin_refusal_test PRIVATE ${VISTRANE_WARNINGS})
-target_link_options(plugin_refusal_test PRIVATE -static)
+target_link_options(plugin_refusal_test PRIVATE ${host_code_link_options})
 add_dependencies(plugin_refusal_test vistrane_plugin)
 add_test(NAME plugin_refuses_unsupported_host COMMAND plugin_refusal_test "${plugin_wine_path}")
 
-# The host code patches and FilteredHostCall on host code mapped at the host's addresses. The
-# program is placed high so that those addresses are free.
-add_executable(plugin_patch_test ${CMAKE_CURRENT_LIST_DIR}/plugin_patch_test.cpp)
+# The host code patches and FilteredHostCall on host code at the host's addresses.
+add_executable(plugin_patch_test ${CMAKE_CURRENT_LIST_DIR}/plugin_patch_test.cpp
+    ${PROJECT_SOURCE_DIR}/src/host/host_patches_win32.cpp ${PROJECT_SOURCE_DIR}/src/host/filtered_call_win32.cpp)
 target_compile_options(plugin_patch_test PRIVATE ${VISTRANE_WARNINGS})
-target_link_libraries(plugin_patch_test PRIVATE vistrane_glue)
-target_link_options(plugin_patch_test PRIVATE -static -Wl,--image-base=0x20000000)
+target_link_libraries(plugin_patch_test PRIVATE vistrane_core)
+target_link_options(plugin_patch_test PRIVATE ${host_code_link_options})
 add_test(NAME plugin_host_patches COMMAND plugin_patch_test)
-set_tests_properties(plugin_host_patches PROPERTIES SKIP_RETURN_CODE 77)

@@ -1,5 +1,5 @@
 // The two host code patches with the real page protection, and FilteredHostCall behind the
-// patched call, in a process that maps small pieces of host code at the host's addresses:
+// patched call, in a process that holds small pieces of host code at the host's addresses:
 //   0x516F90  nop; nop; nop; call 0x56FDB0; ret      (the call site, as a function to call)
 //   0x56FDB0  records ECX and ESP, counts the call; ret
 //   0x6E6CAE  seven bytes of host code, then more
@@ -15,6 +15,7 @@
 #include "common/tool_state.h"
 #include "host/plugin_win32.h"
 #include "host/startup.h"
+#include "host_code_space.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ std::uint32_t hostFunctionEcx = 0;
 std::uint32_t hostFunctionEsp = 0;
 std::uint32_t espBeforeCall = 0;
 std::uint32_t registersAfter[7] = {}; // eax, ebx, ecx, edx, esi, edi, esp
-const std::uint32_t hostSiteEntry = 0x516F90;
 void CallHostSite();
 }
+extern "C" const std::uint32_t hostSiteEntry = 0x516F90;
 
 // Loads known values into every general register, calls the site, and stores the registers it
 // finds afterwards.
@@ -73,22 +74,14 @@ _CallHostSite:
 
 namespace {
 
-unsigned char* MapPage(std::uintptr_t address) {
-    return static_cast<unsigned char*>(VirtualAlloc(reinterpret_cast<void*>(address & ~std::uintptr_t{0xFFF}), 0x1000,
-                                                    MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
+void Put32(unsigned char* at, std::uint32_t value) {
+    std::memcpy(at, &value, 4);
 }
-
-void Put32(unsigned char* at, std::uint32_t value) { std::memcpy(at, &value, 4); }
 
 DWORD ProtectionAt(std::uintptr_t address) {
     MEMORY_BASIC_INFORMATION info = {};
     VirtualQuery(reinterpret_cast<void*>(address), &info, sizeof info);
     return info.Protect;
-}
-
-void ReadOnly(unsigned char* page) {
-    DWORD previous;
-    VirtualProtect(page, 0x1000, PAGE_EXECUTE_READ, &previous);
 }
 
 std::string Hex(std::uint32_t value) {
@@ -99,7 +92,7 @@ std::string Hex(std::uint32_t value) {
 
 // One call through the site; true when every register came back as loaded.
 bool RegistersKept() {
-    const std::uint32_t expected[7] = {0x11111111, 0x22222222, 0x33333333, 0x44444444,
+    const std::uint32_t expected[7] = {0x11111111, 0x22222222, 0x33333333,   0x44444444,
                                        0x55555555, 0x66666666, espBeforeCall};
     return std::memcmp(registersAfter, expected, sizeof expected) == 0;
 }
@@ -107,21 +100,17 @@ bool RegistersKept() {
 } // namespace
 
 int main() {
-    unsigned char* sitePage = MapPage(0x516F93);
-    unsigned char* targetPage = MapPage(0x56FDB0);
-    unsigned char* nopPage = MapPage(0x6E6CAE);
-    if (!sitePage || !targetPage || !nopPage) {
-        std::printf("the host addresses are taken in this process; nothing to test\n");
-        return 77;
-    }
+    unsigned char* site = HostCodeBytes(0x516F90);
+    unsigned char* function = HostCodeBytes(0x56FDB0);
+    unsigned char* removed = HostCodeBytes(0x6E6CAE);
+    Check(site && function && removed, "the host's code addresses lie in this program's image");
+    if (failures) return 1;
     // The call site.
-    unsigned char* site = sitePage + 0xF90;
     site[0] = site[1] = site[2] = 0x90;
     site[3] = 0xE8;
     Put32(site + 4, 0x56FDB0 - (0x516F93 + 5));
     site[8] = 0xC3;
     // The host function: mov [ecx record], ecx; mov [esp record], esp; inc dword [calls]; ret.
-    unsigned char* function = targetPage + 0xDB0;
     function[0] = 0x89, function[1] = 0x0D;
     Put32(function + 2, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&hostFunctionEcx)));
     function[6] = 0x89, function[7] = 0x25;
@@ -130,25 +119,27 @@ int main() {
     Put32(function + 14, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&hostFunctionCalls)));
     function[18] = 0xC3;
     // The code that the patch removes, between two bytes it must not touch.
-    unsigned char* removed = nopPage + 0xCAE;
     const unsigned char removedBefore[9] = {0xCC, 0x8B, 0x0D, 0x10, 0x20, 0x30, 0x00, 0x74, 0xCC};
     std::memcpy(removed - 1, removedBefore, sizeof removedBefore);
-    ReadOnly(sitePage);
-    ReadOnly(targetPage);
-    ReadOnly(nopPage);
+    ProtectHostCode(0x516F90);
+    ProtectHostCode(0x56FDB0);
+    ProtectHostCode(0x6E6CAE);
 
     CallHostSite();
-    Check(hostFunctionCalls == 1 && hostFunctionEcx == 0x33333333, "the unpatched site reaches the host function");
+    Check(hostFunctionCalls == 1 && hostFunctionEcx == 0x33333333,
+          "the unpatched site reaches the host function");
 
     vistrane::ApplyHostPatches();
     std::int32_t displacement;
     std::memcpy(&displacement, site + 4, 4);
-    const auto thunk = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&vistrane::FilteredHostCall));
+    const auto thunk =
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&vistrane::FilteredHostCall));
     Check(site[3] == 0xE8 && static_cast<std::uint32_t>(0x516F98 + displacement) == thunk,
           "0x516F93 calls FilteredHostCall at " + Hex(thunk));
     Check(site[2] == 0x90 && site[8] == 0xC3, "the bytes around the call are untouched");
     const unsigned char removedAfter[9] = {0xCC, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xCC};
-    Check(std::memcmp(removed - 1, removedAfter, sizeof removedAfter) == 0, "seven NOPs at 0x6E6CAE and nothing more");
+    Check(std::memcmp(removed - 1, removedAfter, sizeof removedAfter) == 0,
+          "seven NOPs at 0x6E6CAE and nothing more");
     Check(ProtectionAt(0x516F93) == PAGE_EXECUTE_READ && ProtectionAt(0x516F94) == PAGE_EXECUTE_READ,
           "the call site's protection is restored");
     Check(ProtectionAt(0x6E6CAE) == PAGE_EXECUTE_READ, "the removed code's protection is restored");
@@ -157,7 +148,10 @@ int main() {
         bool overlayVisible;
         bool cameraEnabled;
         bool reachesHost;
-    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}, {true, true, false},
+    } cases[] = {{false, false, true},
+                 {true, false, false},
+                 {false, true, false},
+                 {true, true, false},
                  {false, false, true}};
     for (const auto& c : cases) {
         vistrane::toolState.overlayVisible = c.overlayVisible;
@@ -166,8 +160,8 @@ int main() {
         hostFunctionEcx = 0;
         hostFunctionEsp = 0;
         CallHostSite();
-        const std::string state = std::string("overlay ") + (c.overlayVisible ? "shown" : "hidden") + ", camera " +
-                                  (c.cameraEnabled ? "on" : "off");
+        const std::string state = std::string("overlay ") + (c.overlayVisible ? "shown" : "hidden") +
+                                  ", camera " + (c.cameraEnabled ? "on" : "off");
         Check((hostFunctionCalls == callsBefore + 1) == c.reachesHost,
               state + (c.reachesHost ? ": the host function runs" : ": the host function is skipped"));
         if (c.reachesHost) {

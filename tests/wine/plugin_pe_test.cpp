@@ -27,7 +27,8 @@ std::vector<unsigned char> ReadFile(const char* path) {
     if (!file) return bytes;
     unsigned char buffer[65536];
     std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + count);
     std::fclose(file);
     return bytes;
 }
@@ -80,7 +81,8 @@ std::vector<unsigned char> Resource(const Image& image, WORD type, WORD id) {
         const auto* entries = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(table + 1);
         const int count = table->NumberOfNamedEntries + table->NumberOfIdEntries;
         for (int i = 0; i < count; ++i) {
-            if (anyEntry || (!entries[i].NameIsString && entries[i].Id == wanted)) return entries[i].OffsetToData;
+            if (anyEntry || (!entries[i].NameIsString && entries[i].Id == wanted))
+                return entries[i].OffsetToData;
         }
         return 0xFFFFFFFF;
     };
@@ -94,7 +96,8 @@ std::vector<unsigned char> Resource(const Image& image, WORD type, WORD id) {
     if (!data) return {};
     const std::size_t offset = image.Offset(data->OffsetToData);
     if (offset == 0 || offset + data->Size > image.bytes.size()) return {};
-    return std::vector<unsigned char>(image.bytes.begin() + offset, image.bytes.begin() + offset + data->Size);
+    return std::vector<unsigned char>(image.bytes.begin() + offset,
+                                      image.bytes.begin() + offset + data->Size);
 }
 
 } // namespace
@@ -111,7 +114,8 @@ int main(int argc, char** argv) {
 
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.bytes.data());
     Check(dos->e_magic == IMAGE_DOS_SIGNATURE, "MZ header");
-    if (failures || static_cast<std::size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > image.bytes.size()) return 1;
+    if (failures || static_cast<std::size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > image.bytes.size())
+        return 1;
     image.nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(&image.bytes[dos->e_lfanew]);
     image.sections = IMAGE_FIRST_SECTION(image.nt);
     Check(image.nt->Signature == IMAGE_NT_SIGNATURE, "PE signature");
@@ -127,16 +131,18 @@ int main(int argc, char** argv) {
         const auto* table = image.At<IMAGE_EXPORT_DIRECTORY>(exports.VirtualAddress);
         Check(table != nullptr, "export directory readable");
         if (table) {
-            Check(table->NumberOfFunctions == 0, "no exported functions (" + std::to_string(table->NumberOfFunctions) + ")");
-            Check(table->NumberOfNames == 0, "no exported names (" + std::to_string(table->NumberOfNames) + ")");
+            Check(table->NumberOfFunctions == 0,
+                  "no exported functions (" + std::to_string(table->NumberOfFunctions) + ")");
+            Check(table->NumberOfNames == 0,
+                  "no exported names (" + std::to_string(table->NumberOfNames) + ")");
         }
     } else {
         Check(true, "no export directory");
     }
 
     // Imports: every DLL from the allowed system set; KERNEL32, USER32, SHELL32 and xinput9_1_0 present.
-    const char* allowed[] = {"kernel32.dll", "user32.dll", "shell32.dll", "xinput9_1_0.dll", "msvcrt.dll",
-                             "gdi32.dll",    "dwmapi.dll", "imm32.dll"};
+    const char* allowed[] = {"kernel32.dll", "user32.dll", "shell32.dll", "xinput9_1_0.dll",
+                             "msvcrt.dll",   "gdi32.dll",  "dwmapi.dll",  "imm32.dll"};
     std::vector<std::string> imported;
     const IMAGE_DATA_DIRECTORY& imports = image.Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
     for (DWORD rva = imports.VirtualAddress; rva != 0; rva += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
@@ -148,7 +154,8 @@ int main(int argc, char** argv) {
     for (const auto& name : imported) list += " " + name;
     std::printf("imports:%s\n", list.c_str());
     for (const auto& name : imported) {
-        const bool isAllowed = std::find(std::begin(allowed), std::end(allowed), Lower(name)) != std::end(allowed);
+        const bool isAllowed =
+            std::find(std::begin(allowed), std::end(allowed), Lower(name)) != std::end(allowed);
         Check(isAllowed, "import " + name + " is a system DLL of the allowed set");
     }
     for (const char* needed : {"kernel32.dll", "user32.dll", "shell32.dll", "xinput9_1_0.dll"}) {

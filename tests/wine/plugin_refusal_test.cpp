@@ -2,8 +2,8 @@
 // error box with the plug-in's caption and text, and the host code sites must stay as they were.
 //
 // The box is observed by replacing user32!MessageBoxA in this process with a recorder (a box
-// raised from inside LoadLibrary shows nothing under Wine anyway). The two host code sites are
-// mapped here, with recognisable bytes, when their addresses are free in this process.
+// raised from inside LoadLibrary shows nothing under Wine anyway). The two host code sites lie in
+// this program's image, filled with recognisable bytes.
 //
 // Usage: plugin_refusal_test PLUGIN
 #include <windows.h>
@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "host_code_space.h"
 
 namespace {
 
@@ -40,7 +42,8 @@ int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) 
 
 // Writes a jump to RecordMessageBox over the start of MessageBoxA.
 bool ReplaceMessageBox() {
-    auto* target = reinterpret_cast<unsigned char*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MessageBoxA"));
+    auto* target =
+        reinterpret_cast<unsigned char*>(GetProcAddress(LoadLibraryA("user32.dll"), "MessageBoxA"));
     if (!target) return false;
     DWORD previous;
     if (!VirtualProtect(target, 5, PAGE_EXECUTE_READWRITE, &previous)) return false;
@@ -53,15 +56,12 @@ bool ReplaceMessageBox() {
     return true;
 }
 
-// A page of recognisable bytes around a host code site, or null when the address is taken here.
-unsigned char* MapHostSite(std::uintptr_t site) {
-    void* page = VirtualAlloc(reinterpret_cast<void*>(site & ~std::uintptr_t{0xFFF}), 0x1000,
-                              MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
-    if (!page) return nullptr;
-    auto* bytes = static_cast<unsigned char*>(page);
+// The page around a host code site, filled with recognisable bytes and made read-only code.
+unsigned char* FillHostPage(std::uintptr_t site) {
+    unsigned char* bytes = HostCodeBytes(site & ~std::uintptr_t{0xFFF});
+    if (!bytes) return nullptr;
     for (int i = 0; i < 0x1000; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 1);
-    DWORD previous;
-    VirtualProtect(page, 0x1000, PAGE_EXECUTE_READ, &previous);
+    ProtectHostCode(site);
     return bytes;
 }
 
@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
         std::printf("usage: plugin_refusal_test PLUGIN\n");
         return 2;
     }
-    unsigned char* callSite = MapHostSite(0x516F93);
-    unsigned char* removedCode = MapHostSite(0x6E6CAE);
+    unsigned char* callSite = FillHostPage(0x516F93);
+    unsigned char* removedCode = FillHostPage(0x6E6CAE);
+    Check(callSite && removedCode, "the host's code addresses lie in this program's image");
     Check(ReplaceMessageBox(), "MessageBoxA replaced by the recorder");
     if (failures) return 1;
 
@@ -88,14 +89,16 @@ int main(int argc, char** argv) {
     HMODULE plugin = LoadLibraryA(argv[1]);
     const DWORD error = GetLastError();
     Check(plugin == nullptr, "the load fails");
-    Check(error == ERROR_DLL_INIT_FAILED, "the loader reports a failed initialisation (error " + std::to_string(error) + ")");
+    Check(error == ERROR_DLL_INIT_FAILED,
+          "the loader reports a failed initialisation (error " + std::to_string(error) + ")");
     Check(GetModuleHandleA("Vistrane.asi") == nullptr, "the plug-in is not left loaded");
     Check(callCount == 1, "one message box (" + std::to_string(callCount) + ")");
     if (callCount >= 1) {
         const MessageBoxCall& call = calls[0];
         Check(call.owner == nullptr, "the box has no owner window");
         Check(call.caption == "Vistrane v1.0", "caption \"" + call.caption + "\"");
-        Check(call.type == MB_ICONERROR, "error icon and an OK button only (type " + std::to_string(call.type) + ")");
+        Check(call.type == MB_ICONERROR,
+              "error icon and an OK button only (type " + std::to_string(call.type) + ")");
         const std::string firstLine = "This .exe is not supported.\n";
         Check(call.text.compare(0, firstLine.size(), firstLine) == 0, "first line of \"" + call.text + "\"");
         const std::string secondLine = call.text.substr(std::min(call.text.size(), firstLine.size()));
@@ -106,15 +109,7 @@ int main(int argc, char** argv) {
     // A second attempt is refused the same way.
     Check(LoadLibraryA(argv[1]) == nullptr && callCount == 2, "a second load is refused with a second box");
 
-    if (callSite) {
-        Check(PageUnchanged(callSite), "the call site 0x516F93 is untouched");
-    } else {
-        std::printf("note: 0x516F93 is taken in this process; its check is left out\n");
-    }
-    if (removedCode) {
-        Check(PageUnchanged(removedCode), "the code at 0x6E6CAE is untouched");
-    } else {
-        std::printf("note: 0x6E6CAE is taken in this process; its check is left out\n");
-    }
+    Check(PageUnchanged(callSite), "the page of the call site 0x516F93 is untouched");
+    Check(PageUnchanged(removedCode), "the page of the code at 0x6E6CAE is untouched");
     return failures == 0 ? 0 : 1;
 }
