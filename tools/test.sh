@@ -9,8 +9,10 @@ jobs=$(nproc)
 tools/setup.sh
 
 # native: the tests and benchmarks; native-asan: the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer; mingw: the plug-in and the Windows tests.
-for preset in native native-asan mingw; do
+# UndefinedBehaviorSanitizer; native-tsan: the test binary under ThreadSanitizer; fuzz: the
+# libFuzzer targets (clang), each run as a test for a minute; mingw: the plug-in and the Windows
+# tests.
+for preset in native native-asan native-tsan fuzz mingw; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
@@ -38,6 +40,9 @@ WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 ||
 status=0
 ctest --preset mingw -j "$jobs" || status=1
 ctest --preset native-asan -j "$jobs" || status=1
+ctest --preset fuzz -j "$jobs" || status=1
+# Only the two-thread test runs under ThreadSanitizer.
+ctest --preset native-tsan || status=1
 # The native run comes last so that its summary closes the output.
 ctest --preset native -j "$jobs" || status=1
 exit $status

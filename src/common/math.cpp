@@ -25,20 +25,25 @@ constexpr float cosCoefficients[6] = {0.9999999997806517f,    -0.499999993584717
                                       0.04166663625807022f,   -0.0013888361400273665f,
                                       2.476016135238413e-05f, -2.605149520969361e-07f};
 
-// Rounds to the nearest integer by pushing the fraction out of the 24-bit mantissa. Every step is
-// stored in a float so that excess precision (x87) cannot keep the fraction.
+// A value rounded to single precision. x87 code keeps intermediate results in 80-bit registers
+// even across assignments; a store through volatile memory rounds them as single-precision
+// arithmetic would.
+float Single(float value) {
+    volatile float stored = value;
+    return stored;
+}
+
+// Rounds to the nearest integer by pushing the fraction out of the 24-bit mantissa.
 float RoundToInteger(float value) {
     if (!(std::fabs(value) < twoToThe23)) return value; // already an integer (or NaN)
     const float bias = value < 0.0f ? -twoToThe23 : twoToThe23;
-    const float shifted = value + bias;
-    const float rounded = shifted - bias;
-    return rounded;
+    return Single(value + bias) - bias;
 }
 
 } // namespace
 
 SinCos SinCosApprox(float angle) {
-    const float scaled = angle * inverseTwoPi;
+    const float scaled = Single(angle * inverseTwoPi);
     const float turns = RoundToInteger(scaled);
     float y = angle - twoPi * turns; // in [-pi, pi]
     float sign = 1.0f;
@@ -73,7 +78,7 @@ Quat AxisAngle(const Vec3& axis, float angle) {
 }
 
 Quat NormalizeQuaternion(const Quat& q) {
-    const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    const float squared = Single(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     if (squared == std::numeric_limits<float>::infinity()) {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         return {nan, nan, nan, nan};

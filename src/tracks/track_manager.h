@@ -17,19 +17,19 @@ struct alignas(16) TrackNode {
     std::int32_t number = 0; // creation number within its track, never renumbered
     Vec3 position = {0, 0, 0};
     Quat orientation = {0, 0, 0, 0};
-    float fov = 0;     // degrees
-    float time = 5.0f; // seconds of the move from the previous node to this one
-    float speed = 1.0f; // host game speed while the camera is here
+    float fov = 0;       // degrees
+    float time = 5.0f;   // seconds of the move from the previous node to this one
+    float speed = 1.0f;  // host game speed while the camera is here
     char label[32] = {}; // the node list's line, rewritten each time the list is drawn
     float start = 0;     // seconds from the start of playback; computed by PlayTrack
 };
 
 struct CameraTrack {
     std::vector<TrackNode> nodes;
-    float elapsed = 0;         // playback clock
-    std::int32_t segment = 0;  // index of the node at which the segment being played starts
+    float elapsed = 0;        // playback clock
+    std::int32_t segment = 0; // index of the node at which the segment being played starts
     TrackManager* manager = nullptr;
-    std::int32_t mode = -1;    // CameraMode value, or -1 while not set
+    std::int32_t mode = -1; // CameraMode value, or -1 while not set
     std::string name;
     std::int32_t nodeCounter = 0;
 };

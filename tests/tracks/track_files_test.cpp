@@ -1,0 +1,284 @@
+#include "tracks/track_files.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tracks/track_test_support.h"
+
+namespace vistrane {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using test::Bits;
+using test::FromBits;
+
+class TrackFilesTest : public test::TrackTest {
+  protected:
+    void SetUp() override {
+        TrackTest::SetUp();
+        static int serial = 0;
+        folder = fs::temp_directory_path() /
+                 ("vistrane-tracks-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        savedFolder = trackFolder;
+        trackFolder = folder.string();
+    }
+    void TearDown() override {
+        trackFolder = savedFolder;
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    Bytes ReadBytes(const std::string& name) const {
+        std::ifstream in(folder / name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteBytes(const std::string& name, const Bytes& bytes) const {
+        std::ofstream out(folder / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // Lists the folder and loads the named entry.
+    static bool Load(const std::string& name) {
+        ListTrackFiles();
+        const auto found = std::find(trackFileList.begin(), trackFileList.end(), name);
+        if (found == trackFileList.end()) return false;
+        return LoadTrackFile(static_cast<std::int32_t>(found - trackFileList.begin()));
+    }
+    static void Put32(Bytes& bytes, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+
+    fs::path folder;
+    std::string savedFolder;
+};
+
+TEST_F(TrackFilesTest, SaveWritesTheHeaderAndOneLittleEndianRecordPerNode) {
+    TrackNode& node = Node(1.0f, 2.0f, 0.5f, 60.0f, {0.0f, 0.0f, -1.0f, 0.0f});
+    node.number = 0x01020304;
+    node.position = {1.0f, -2.0f, 3.5f};
+    Current().mode = 2;
+    ASSERT_TRUE(SaveTrackFile("one"));
+
+    Bytes expected;
+    Put32(expected, 1);
+    Put32(expected, 2);
+    for (std::uint32_t field : {0x01020304u, Bits(1.0f), Bits(-2.0f), Bits(3.5f), Bits(0.0f), Bits(0.0f),
+                                Bits(-1.0f), Bits(0.0f), Bits(60.0f), Bits(2.0f), Bits(0.5f), 0u})
+        Put32(expected, field);
+    EXPECT_EQ(ReadBytes("one.bin"), expected);
+}
+
+TEST_F(TrackFilesTest, ASavedTrackLoadsBackBitForBitAndPlaysTheSame) {
+    const float nan = FromBits(0x7FC12345u);
+    const float tiny = FromBits(0x00000001u); // the smallest subnormal
+    TrackNode& a = Node(0.0f, 9.0f, -0.0f, 30.0f, {0.1f, 0.2f, 0.3f, 0.9f});
+    a.position = {-1e30f, tiny, 123.456f};
+    TrackNode& b = Node(7.25f, 1.5f, 2.0f, 75.0f, {-0.5f, 0.5f, -0.5f, 0.5f});
+    b.number = -3;
+    TrackNode& c = Node(-3.0f, 0.7f, 0.0f, nan, {0.0f, 1.0f, 0.0f, 0.0f});
+    c.position.z = std::numeric_limits<float>::infinity();
+    Current().mode = 1;
+    Current().nodeCounter = 9;
+    const std::vector<TrackNode> saved = Current().nodes;
+
+    ASSERT_TRUE(SaveTrackFile("x"));
+    EXPECT_EQ(ReadBytes("x.bin").size(), 8u + 48u * 3u);
+    ASSERT_TRUE(Load("x.bin"));
+
+    ASSERT_EQ(trackManager.tracks.size(), 2u);
+    EXPECT_EQ(trackManager.currentTrack, 1);
+    const CameraTrack& loaded = Current();
+    EXPECT_EQ(loaded.name, "x.bin");
+    EXPECT_EQ(loaded.mode, 1);
+    EXPECT_EQ(loaded.nodeCounter, 0);
+    EXPECT_EQ(loaded.manager, &trackManager);
+    EXPECT_EQ(trackNameCounter, 1);
+    ASSERT_EQ(loaded.nodes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TrackNode& s = saved[i];
+        const TrackNode& l = loaded.nodes[i];
+        EXPECT_EQ(l.number, s.number);
+        const float savedFields[10] = {s.position.x,    s.position.y,    s.position.z,    s.orientation.x,
+                                       s.orientation.y, s.orientation.z, s.orientation.w, s.fov,
+                                       s.time,          s.speed};
+        const float loadedFields[10] = {l.position.x,    l.position.y,    l.position.z,    l.orientation.x,
+                                        l.orientation.y, l.orientation.z, l.orientation.w, l.fov,
+                                        l.time,          l.speed};
+        for (int f = 0; f < 10; ++f) EXPECT_EQ(Bits(loadedFields[f]), Bits(savedFields[f])) << i << " " << f;
+    }
+
+    // Both tracks give the same frames, bit for bit.
+    SetFrameTime(0.125f);
+    std::vector<std::uint32_t> frames[2];
+    for (int run = 0; run < 2; ++run) {
+        trackManager.currentTrack = run;
+        PlayTrack();
+        while (trackManager.playing) {
+            AdvancePlayback();
+            const PlaybackCamera& camera = trackManager.playbackCamera;
+            for (float v : camera.transform.m) frames[run].push_back(Bits(v));
+            frames[run].push_back(Bits(camera.fov));
+            frames[run].push_back(Bits(HostSpeed()));
+        }
+    }
+    EXPECT_GT(frames[0].size(), 18u * 10u);
+    EXPECT_EQ(frames[0], frames[1]);
+}
+
+TEST_F(TrackFilesTest, AnEmptyTrackSavesEightBytesAndLoadsWithItsMode) {
+    ASSERT_TRUE(SaveTrackFile("empty"));
+    EXPECT_EQ(ReadBytes("empty.bin"), (Bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+
+    // A track whose nodes were all removed keeps the mode they set.
+    toolState.cameraEnabled = true;
+    freeCamera.mode = CameraMode::LookAtCar;
+    AddCameraNode();
+    RemoveNode(0);
+    ASSERT_TRUE(SaveTrackFile("emptied"));
+    EXPECT_EQ(ReadBytes("emptied.bin"), (Bytes{0, 0, 0, 0, 2, 0, 0, 0}));
+    ASSERT_TRUE(Load("emptied.bin"));
+    EXPECT_TRUE(Current().nodes.empty());
+    EXPECT_EQ(Current().mode, 2);
+}
+
+TEST_F(TrackFilesTest, ALoadedTrackIsNamedAfterItsFileAndSavesUnderThatName) {
+    Node(1.0f);
+    ASSERT_TRUE(SaveTrackFile("x"));
+    ASSERT_TRUE(Load("x.bin"));
+    ASSERT_TRUE(Load("x.bin")); // loading twice gives two tracks of the same name
+    EXPECT_EQ(trackManager.tracks.size(), 3u);
+    EXPECT_EQ(trackManager.tracks[1]->name, "x.bin");
+    EXPECT_EQ(Current().name, "x.bin");
+    ASSERT_TRUE(SaveTrackFile(Current().name.c_str()));
+    EXPECT_EQ(ReadBytes("x.bin.bin"), ReadBytes("x.bin"));
+}
+
+TEST_F(TrackFilesTest, NodesAddedToALoadedTrackAreNumberedFromOne) {
+    Node(1.0f).number = 5;
+    ASSERT_TRUE(SaveTrackFile("numbered"));
+    ASSERT_TRUE(Load("numbered.bin"));
+    toolState.cameraEnabled = true;
+    AddCameraNode();
+    ASSERT_EQ(Current().nodes.size(), 2u);
+    EXPECT_EQ(Current().nodes[0].number, 5);
+    EXPECT_EQ(Current().nodes[1].number, 1);
+}
+
+TEST_F(TrackFilesTest, FilesThatAreNotWholeTracksAreRefusedWithoutATrack) {
+    auto header = [](std::uint32_t n, std::uint32_t mode) {
+        Bytes bytes;
+        Put32(bytes, n);
+        Put32(bytes, mode);
+        return bytes;
+    };
+    auto withRecords = [](Bytes bytes, std::size_t records) {
+        bytes.resize(bytes.size() + 48 * records, 0x11);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty file", {}},
+        {"short header", {1, 0, 0, 0, 0}},
+        {"one record of two", withRecords(header(2, 0), 1)},
+        {"record cut short", withRecords(header(1, 0), 1) /* trimmed below */},
+        {"negative count", withRecords(header(0xFFFFFFFFu, 0), 1)},
+        {"most negative count", header(0x80000000u, 0)},
+        {"largest count", withRecords(header(0x7FFFFFFFu, 0), 2)},
+        {"mode 7", withRecords(header(1, 7), 1)},
+        {"mode -2", header(0, 0xFFFFFFFEu)},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = c.bytes;
+        if (std::string(c.name) == "record cut short") bytes.pop_back();
+        WriteBytes(c.name, bytes);
+    }
+    fs::create_directory(folder / "folder.bin");
+
+    ListTrackFiles();
+    ASSERT_EQ(trackFileList.size(), std::size(cases) + 1);
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(trackFileList.size()); ++i) {
+        SCOPED_TRACE(trackFileList[static_cast<std::size_t>(i)]);
+        EXPECT_FALSE(LoadTrackFile(i));
+        EXPECT_EQ(trackManager.tracks.size(), 1u);
+        EXPECT_EQ(trackManager.currentTrack, 0);
+    }
+    EXPECT_FALSE(LoadTrackFile(-1));
+    EXPECT_FALSE(LoadTrackFile(static_cast<std::int32_t>(trackFileList.size())));
+
+    // A file longer than its records promise is read up to its last record.
+    WriteBytes("trailing", withRecords(header(1, 0), 2));
+    EXPECT_TRUE(Load("trailing"));
+    EXPECT_EQ(Current().nodes.size(), 1u);
+}
+
+TEST_F(TrackFilesTest, AFileThatVanishedAfterListingIsRefused) {
+    ASSERT_TRUE(SaveTrackFile("gone"));
+    ListTrackFiles();
+    fs::remove(folder / "gone.bin");
+    EXPECT_FALSE(LoadTrackFile(0));
+    EXPECT_EQ(trackManager.tracks.size(), 1u);
+}
+
+TEST_F(TrackFilesTest, SaveFailsWhenTheFileCannotBeWrittenOrThereIsNoTrack) {
+    trackFolder = (folder / "missing").string();
+    EXPECT_FALSE(SaveTrackFile("a"));
+    trackFolder = folder.string();
+    RemoveCurrentTrack();
+    EXPECT_FALSE(SaveTrackFile("a"));
+    EXPECT_FALSE(fs::exists(folder / "a.bin"));
+}
+
+TEST_F(TrackFilesTest, NamesLongerThanAFixedBufferAreSavedAndLoaded) {
+    const std::string name(200, 'n');
+    Node(1.0f);
+    ASSERT_TRUE(SaveTrackFile(name.c_str()));
+    ASSERT_TRUE(Load(name + ".bin"));
+    EXPECT_EQ(Current().name, name + ".bin");
+    EXPECT_EQ(Current().nodes.size(), 1u);
+}
+
+TEST_F(TrackFilesTest, ListingShowsEveryEntryOfTheFolderButNotOfItsSubfolders) {
+    trackFileList = {"stale"};
+    WriteBytes("a.bin", {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+    WriteBytes("notes.txt", {'h', 'i'});
+    fs::create_directory(folder / "sub");
+    WriteBytes("sub/inner.bin", {});
+    ListTrackFiles();
+    std::vector<std::string> names = trackFileList;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "notes.txt", "sub"}));
+
+    trackFolder = (folder / "missing").string();
+    ListTrackFiles();
+    EXPECT_TRUE(trackFileList.empty());
+}
+
+TEST_F(TrackFilesTest, ResetClearsThePopupState) {
+    trackFileName[0] = 'x';
+    trackFileList = {"a"};
+    selectedFile = 0;
+    trackMessage = "Unable to load";
+    ResetTrackFiles();
+    EXPECT_STREQ(trackFileName, "");
+    EXPECT_TRUE(trackFileList.empty());
+    EXPECT_EQ(selectedFile, -1);
+    EXPECT_EQ(trackMessage, nullptr);
+}
+
+} // namespace
+} // namespace vistrane

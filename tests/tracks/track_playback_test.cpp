@@ -1,0 +1,321 @@
+#include "tracks/track_playback.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "tracks/track_test_support.h"
+
+namespace vistrane {
+namespace {
+
+using test::Bits;
+
+class TrackPlaybackTest : public test::TrackTest {
+  protected:
+    // Plays frames until playback ends (or the limit), collecting the played camera x positions.
+    static std::vector<float> PlayedX(int limit = 100) {
+        std::vector<float> xs;
+        for (int i = 0; i < limit && trackManager.playing; ++i) {
+            AdvancePlayback();
+            xs.push_back(trackManager.playbackCamera.position.x);
+        }
+        return xs;
+    }
+};
+
+TEST_F(TrackPlaybackTest, TwoNodeTrackIsPlayedOneFrameTimeAtATimeAndEndsOnTheLastNode) {
+    Node(0.0f);
+    TrackNode& last = Node(8.0f, 2.0f, 1.0f, 45.0f, {0.5f, 0.5f, 0.5f, 0.5f});
+    last.position.y = -4.0f;
+    SetFrameTime(0.5f);
+    PlayTrack();
+    ASSERT_TRUE(trackManager.playing);
+
+    // With both end nodes repeated the spline is x = 4 (-2t^3 + 3t^2 + t): t = 0.25, 0.5, 0.75, 1.
+    const float expected[4] = {1.625f, 4.0f, 6.375f, 8.0f};
+    for (float x : expected) {
+        AdvancePlayback();
+        EXPECT_TRUE(trackManager.playing);
+        EXPECT_FLOAT_EQ(trackManager.playbackCamera.position.x, x);
+    }
+    EXPECT_EQ(trackManager.playbackCamera.position.x, 8.0f); // exactly the second node at t = 1
+    EXPECT_EQ(trackManager.playbackCamera.position.y, -4.0f);
+    EXPECT_EQ(trackManager.playbackCamera.orientation.w, 0.5f);
+
+    AdvancePlayback(); // the fifth frame passes the last node
+    EXPECT_FALSE(trackManager.playing);
+    EXPECT_EQ(trackManager.playingTrack, nullptr);
+    EXPECT_EQ(freeCamera.position.x, 8.0f);
+    EXPECT_EQ(freeCamera.position.y, -4.0f);
+    EXPECT_EQ(freeCamera.orientation.x, 0.5f);
+    const Mat4 expectedTransform = TransformFromPose(last.orientation, last.position);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(freeCamera.transform.m[i], expectedTransform.m[i]) << i;
+        EXPECT_EQ(trackManager.playbackCamera.transform.m[i], expectedTransform.m[i]) << i;
+    }
+}
+
+TEST_F(TrackPlaybackTest, PlayTrackHandsTheCameraAndTheGameSpeedToTheTrack) {
+    Node(0.0f);
+    Node(1.0f);
+    Current().mode = 1;
+    freeCamera.position = {3.0f, 3.0f, 3.0f};
+    HostWrite<float>(HostGame::hostGameSpeed, 0.75f);
+    PlayTrack();
+    EXPECT_TRUE(trackManager.playing);
+    EXPECT_EQ(trackManager.playingTrack, &Current());
+    EXPECT_TRUE(toolState.gameSpeedOverride);
+    EXPECT_TRUE(toolState.cameraEnabled);
+    EXPECT_EQ(freeCamera.mode, CameraMode::AttachToCar);
+    EXPECT_EQ(freeCamera.position.x, 3.0f); // the pose is not touched
+    EXPECT_EQ(HostSpeed(), 0.75f);          // the first frame writes the speed
+    EXPECT_TRUE(toolState.cameraResetPending);
+}
+
+TEST_F(TrackPlaybackTest, StartTimesAreTheRunningSumOfTheLaterNodesTimes) {
+    Node(0.0f, 100.0f); // the first node's time plays no part
+    Node(1.0f, 0.1f);
+    Node(2.0f, 0.2f);
+    Node(3.0f, 0.3f);
+    PlayTrack();
+    const auto& nodes = Current().nodes;
+    EXPECT_EQ(Bits(nodes[0].start), Bits(0.0f));
+    EXPECT_EQ(Bits(nodes[1].start), Bits(0.1f));
+    EXPECT_EQ(Bits(nodes[2].start), Bits(0.1f + 0.2f));
+    EXPECT_EQ(Bits(nodes[3].start), Bits((0.1f + 0.2f) + 0.3f));
+}
+
+TEST_F(TrackPlaybackTest, TheFirstNodesTimeHasNoEffect) {
+    SetFrameTime(0.3f);
+    std::vector<float> runs[2];
+    for (int run = 0; run < 2; ++run) {
+        ResetTrackManager();
+        Node(0.0f, run == 0 ? 0.0f : 123.0f);
+        Node(5.0f, 1.0f);
+        Node(-2.0f, 2.0f);
+        PlayTrack();
+        runs[run] = PlayedX();
+    }
+    EXPECT_EQ(runs[0].size(), 11u); // 3 s of track at 0.3 s per frame, then the end step
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(TrackPlaybackTest, SpeedIsSplinedBeyondTheNodeValuesAndWrittenToTheHost) {
+    Node(0.0f, 1.0f, 1.0f);
+    Node(1.0f, 1.0f, 0.0f);
+    Node(2.0f, 1.0f, 0.0f);
+    Node(3.0f, 1.0f, 1.0f);
+    SetFrameTime(0.5f);
+    PlayTrack();
+    AdvancePlayback();
+    AdvancePlayback();
+    AdvancePlayback(); // halfway between the second and the third node
+    EXPECT_EQ(Current().segment, 1);
+    EXPECT_EQ(HostSpeed(), -0.125f);
+}
+
+TEST_F(TrackPlaybackTest, FieldOfViewHalfwayAlongATwoNodeMove) {
+    Node(0.0f, 1.0f, 1.0f, 45.0f);
+    Node(1.0f, 2.0f, 1.0f, 60.0f);
+    SetFrameTime(1.0f);
+    PlayTrack();
+    AdvancePlayback();
+    EXPECT_EQ(trackManager.playbackCamera.fov, 52.5f);
+}
+
+TEST_F(TrackPlaybackTest, OppositeQuaternionsBlendToZeroHalfway) {
+    Node(0.0f, 1.0f, 1.0f, 45.0f, {0.5f, 0.5f, 0.5f, 0.5f});
+    Node(6.0f, 2.0f, 1.0f, 45.0f, {-0.5f, -0.5f, -0.5f, -0.5f});
+    SetFrameTime(1.0f);
+    PlayTrack();
+    AdvancePlayback();
+    const PlaybackCamera& camera = trackManager.playbackCamera;
+    EXPECT_EQ(camera.orientation.x, 0.0f);
+    EXPECT_EQ(camera.orientation.y, 0.0f);
+    EXPECT_EQ(camera.orientation.z, 0.0f);
+    EXPECT_EQ(camera.orientation.w, 0.0f);
+    const float identityWithOrigin[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(camera.transform.m[i], identityWithOrigin[i]) << i;
+}
+
+TEST_F(TrackPlaybackTest, TheLastNodesSpeedDecidesHowTheGameRunsAfterTheTrack) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float lastSpeed;
+        float hostSpeedAfter;
+        bool overrideAfter;
+    };
+    const Case cases[] = {{0.0f, 0.0f, true},
+                          {-0.0f, -0.0f, true},
+                          {0.5f, 1.0f, false},
+                          {nan, 1.0f, false},
+                          {3.0f, 1.0f, false}};
+    SetFrameTime(1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastSpeed);
+        ResetTrackManager();
+        Node(0.0f);
+        Node(1.0f, 1.0f, c.lastSpeed);
+        PlayTrack();
+        PlayedX();
+        EXPECT_FALSE(trackManager.playing);
+        EXPECT_EQ(Bits(HostSpeed()), Bits(c.hostSpeedAfter));
+        EXPECT_EQ(toolState.gameSpeedOverride, c.overrideAfter);
+        EXPECT_TRUE(toolState.cameraEnabled);
+    }
+}
+
+TEST_F(TrackPlaybackTest, StopInMidTrackLeavesTheCameraAtThePlayedPoseAndTheGameAtItsSpeed) {
+    Node(0.0f, 1.0f, 1.0f, 40.0f);
+    Node(10.0f, 4.0f, 0.0f, 80.0f);
+    SetFrameTime(1.0f);
+    PlayTrack();
+    AdvancePlayback();
+    const PlaybackCamera played = trackManager.playbackCamera;
+    const float speed = HostSpeed();
+    ASSERT_GT(speed, 0.0f);
+    ASSERT_LT(speed, 1.0f);
+
+    StopTrack();
+    EXPECT_FALSE(trackManager.playing);
+    EXPECT_EQ(freeCamera.position.x, played.position.x);
+    EXPECT_EQ(freeCamera.fov, played.fov);
+    EXPECT_EQ(freeCamera.transform.m[12], played.position.x);
+    EXPECT_EQ(HostSpeed(), speed);
+    EXPECT_TRUE(toolState.gameSpeedOverride);
+    EXPECT_TRUE(toolState.cameraEnabled);
+
+    // A second stop, or a frame after the stop, changes nothing.
+    freeCamera.position.x = -1.0f;
+    StopTrack();
+    AdvancePlayback();
+    EXPECT_EQ(freeCamera.position.x, -1.0f);
+    EXPECT_EQ(Current().elapsed, 1.0f);
+}
+
+TEST_F(TrackPlaybackTest, StopBeforeTheFirstFrameLeavesTheFreeCameraWhereItIs) {
+    Node(0.0f);
+    Node(1.0f);
+    freeCamera.position = {5.0f, 6.0f, 7.0f};
+    freeCamera.orientation = {0.0f, 0.0f, 0.0f, 1.0f};
+    PlayTrack();
+    StopTrack();
+    EXPECT_FALSE(trackManager.playing);
+    EXPECT_EQ(freeCamera.position.x, 5.0f);
+    EXPECT_EQ(freeCamera.orientation.w, 1.0f);
+}
+
+TEST_F(TrackPlaybackTest, ATrackOfOneNodeDoesNotPlay) {
+    Node(0.0f);
+    Current().mode = 2;
+    Current().elapsed = 3.0f;
+    Current().segment = 4;
+    PlayTrack();
+    EXPECT_FALSE(trackManager.playing);
+    EXPECT_EQ(freeCamera.mode, CameraMode::Free);
+    EXPECT_FALSE(toolState.gameSpeedOverride);
+    EXPECT_FALSE(toolState.cameraEnabled);
+    EXPECT_EQ(Current().elapsed, 0.0f); // the clock is still reset
+    EXPECT_EQ(Current().segment, 0);
+
+    RemoveCurrentTrack();
+    PlayTrack(); // no tracks at all
+    EXPECT_FALSE(trackManager.playing);
+}
+
+TEST_F(TrackPlaybackTest, PlayTrackDuringPlaybackRestartsFromTheFirstNode) {
+    Node(0.0f);
+    Node(8.0f, 2.0f);
+    SetFrameTime(0.5f);
+    PlayTrack();
+    AdvancePlayback();
+    AdvancePlayback();
+    PlayTrack();
+    AdvancePlayback();
+    EXPECT_FLOAT_EQ(trackManager.playbackCamera.position.x, 1.625f);
+}
+
+TEST_F(TrackPlaybackTest, TheSegmentSearchOnlyMovesForward) {
+    Node(0.0f);
+    Node(1.0f);
+    Node(2.0f);
+    Node(3.0f);
+    Node(4.0f);
+    SetFrameTime(2.5f); // skips the first two segments in one frame
+    PlayTrack();
+    AdvancePlayback();
+    EXPECT_EQ(Current().segment, 2);
+    EXPECT_FLOAT_EQ(trackManager.playbackCamera.position.x, 2.5f); // evenly spaced nodes: a straight line
+    SetFrameTime(-1.0f); // a clock that goes back stays in its segment
+    AdvancePlayback();
+    EXPECT_EQ(Current().segment, 2);
+    EXPECT_TRUE(trackManager.playing);
+}
+
+TEST_F(TrackPlaybackTest, ATrackWithoutAModePlaysAsAFreeCamera) {
+    for (std::int32_t mode : {-1, 7}) {
+        ResetTrackManager();
+        freeCamera.mode = CameraMode::LookAtCar;
+        Node(0.0f);
+        Node(1.0f);
+        Current().mode = mode;
+        PlayTrack();
+        EXPECT_TRUE(trackManager.playing);
+        EXPECT_EQ(freeCamera.mode, CameraMode::Free);
+        EXPECT_EQ(Current().mode, mode);
+    }
+}
+
+TEST_F(TrackPlaybackTest, PlaybackKeepsItsTrackWhenAnotherBecomesCurrentOrIsRemoved) {
+    Node(0.0f);
+    Node(8.0f, 2.0f);
+    CameraTrack* played = &Current();
+    SetFrameTime(0.5f);
+    PlayTrack();
+    AdvancePlayback();
+
+    AddTrack(); // a track loaded while playing becomes current, with nodes of its own
+    Node(100.0f);
+    Node(200.0f);
+    AdvancePlayback();
+    EXPECT_EQ(trackManager.playingTrack, played);
+    EXPECT_EQ(trackManager.playbackCamera.position.x, 4.0f);
+
+    RemoveCurrentTrack(); // not the one playing
+    ASSERT_TRUE(trackManager.playing);
+    AdvancePlayback();
+    EXPECT_FLOAT_EQ(trackManager.playbackCamera.position.x, 6.375f);
+}
+
+TEST_F(TrackPlaybackTest, RemovingThePlayingTrackStopsPlaybackFirst) {
+    Node(0.0f);
+    Node(8.0f, 2.0f);
+    SetFrameTime(0.5f);
+    PlayTrack();
+    AdvancePlayback();
+    AdvancePlayback();
+    RemoveCurrentTrack();
+    EXPECT_FALSE(trackManager.playing);
+    EXPECT_EQ(trackManager.playingTrack, nullptr);
+    EXPECT_EQ(freeCamera.position.x, 4.0f); // handed over as by a stop
+    AdvancePlayback();                      // touches no destroyed track
+    EXPECT_EQ(trackManager.playbackCamera.position.x, 4.0f);
+}
+
+TEST_F(TrackPlaybackTest, AZeroLengthSegmentIsPassedOver) {
+    Node(0.0f);
+    Node(1.0f, 1.0f);
+    Node(2.0f, 0.0f); // starts at the same time as the node before
+    Node(3.0f, 1.0f);
+    SetFrameTime(1.25f);
+    PlayTrack();
+    AdvancePlayback();
+    EXPECT_EQ(Current().segment, 2);
+    EXPECT_FALSE(std::isnan(trackManager.playbackCamera.position.x));
+}
+
+} // namespace
+} // namespace vistrane
