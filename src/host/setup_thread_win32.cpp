@@ -19,9 +19,10 @@ void SleepMilliseconds(std::uint32_t milliseconds) {
 void SetupThread() {
     // The tables of platform calls are in place before anything can call through them.
     BindPlatform();
+    BindOverlay();
     LoadToolSettings();
     ApplyHostPatches();
-    WaitForHostDevice(SleepMilliseconds);
+    InstallDetours(WaitForHostDevice(SleepMilliseconds));
 }
 
 } // namespace vistrane
