@@ -17,6 +17,13 @@ bool Held(std::int32_t code) {
     return index <= 254u && toolState.keyHeld[index] != 0;
 }
 
+// The stick's squared length rounded to single precision, also where x87 code would keep it in an
+// 80-bit register: the dead-zone test then decides the same on every build.
+float SquaredLength(float x, float y) {
+    volatile float sum = x * x + y * y;
+    return sum;
+}
+
 constexpr float leftStickDeadZone = 7849.0f;
 constexpr float rightStickDeadZone = 8689.0f;
 constexpr int triggerThreshold = 30;
@@ -75,7 +82,7 @@ void GamepadControls() {
     // Left stick: raw values beyond the dead zone, right along +X and up forwards.
     const float lx = pad.sThumbLX;
     const float ly = pad.sThumbLY;
-    const float leftSquared = lx * lx + ly * ly;
+    const float leftSquared = SquaredLength(lx, ly);
     float a = 0.0f;
     float b = 0.0f;
     if (std::sqrt(leftSquared) > leftStickDeadZone) {
@@ -93,7 +100,7 @@ void GamepadControls() {
     // Right stick: turns; inside the dead zone the call still renormalises the orientation.
     const float rx = pad.sThumbRX;
     const float ry = pad.sThumbRY;
-    const float rightSquared = rx * rx + ry * ry;
+    const float rightSquared = SquaredLength(rx, ry);
     float yaw = 0.0f;
     float pitch = 0.0f;
     if (std::sqrt(rightSquared) > rightStickDeadZone) {

@@ -3,6 +3,7 @@
 
 #include "common/tool_state.h"
 #include "imgui.h"
+#include "overlay/overlay_config.h"
 
 namespace vistrane {
 
@@ -11,10 +12,6 @@ namespace {
 // The Reset button's red, hovered and pressed.
 constexpr ImVec4 resetHovered(220.0f / 255.0f, 3.0f / 255.0f, 1.0f / 255.0f, 2.0f / 3.0f);
 constexpr ImVec4 resetActive(220.0f / 255.0f, 3.0f / 255.0f, 1.0f / 255.0f, 1.0f);
-
-float Scale() {
-    return toolState.uiScale;
-}
 
 // One numeric editor field on the float at `offset` of the selected record.
 void FloatField(const char* label, HostAddress record, std::uint32_t offset) {
@@ -100,7 +97,7 @@ void DrawMaterialsTab() {
         ImGui::TextUnformatted(ReadMaterialName(record).text);
         if (ImGui::Button("Save", ImVec2(100.0f, 30.0f))) SaveMaterialPreset();
         ImGui::SameLine();
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 10.0f * Scale());
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 10.0f * OverlayScale());
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, resetHovered);
         ImGui::PushStyleColor(ImGuiCol_ButtonActive, resetActive);
         if (ImGui::Button("Reset", ImVec2(100.0f, 30.0f))) toolState.resetMaterialPopupOpen = true;
@@ -117,7 +114,7 @@ void DrawMaterialsTab() {
 }
 
 void DrawResetMaterialPopup() {
-    const float scale = Scale();
+    const float scale = OverlayScale();
     const HostAddress record = toolState.selectedMaterial;
     const MaterialNameText name = record != 0 ? ReadMaterialName(record) : MaterialNameText{};
     ImGui::Text("Are you sure you want to reset %s material?", name.text);

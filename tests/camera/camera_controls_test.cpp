@@ -137,6 +137,7 @@ TEST_F(CameraControlsTest, LeftStickDeadZone) {
         {7850, 0, -7850.0f / 100000.0f * s, 0.0f},
         {0, 7850, 0.0f, 7850.0f / 100000.0f * s},
         {5550, 5550, 0.0f, 0.0f}, // length 7848.9
+        {7849, 1, 0.0f, 0.0f},    // 61606802 exactly, but 61606800 in single precision
         {-32768, 0, 32768.0f / 100000.0f * s, 0.0f},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <Zydis/Zydis.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -174,6 +175,30 @@ TEST(Trampoline, LeadingJumpsBecomeOneJumpToTheirDestination) {
         ASSERT_EQ(trampoline.moveCount, 1u);
         EXPECT_EQ(trampoline.moves[0].oldOffset, 0);
     }
+}
+
+TEST(Trampoline, JumpAfterTheFirstInstructionEndsTheTrampoline) {
+    // mov edi,edi; jmp rel32 -> 0x00400000: nothing after the jump is copied or jumped back to
+    const std::vector<std::uint8_t> bytes = {0x8B, 0xFF, 0xE9, 0x79, 0x98, 0xFA, 0xFF, 0x55};
+    Trampoline trampoline;
+    ASSERT_EQ(Build(bytes, lowTrampoline, trampoline), MH_OK);
+    EXPECT_EQ(trampoline.copiedLength, 7u);
+    const std::vector<Decoded> moved = Disassemble(trampoline, lowTrampoline);
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0].mnemonic, ZYDIS_MNEMONIC_MOV);
+    EXPECT_EQ(moved[1].mnemonic, ZYDIS_MNEMONIC_JMP);
+    EXPECT_EQ(moved[1].destination, 0x00400000u);
+    EXPECT_EQ(trampoline.codeSize, 7u);
+}
+
+TEST(Trampoline, IndirectJumpThunkIsCopiedAsItIs) {
+    // jmp dword [00402000h], an import thunk: absolute, so the bytes move unchanged
+    const std::vector<std::uint8_t> bytes = {0xFF, 0x25, 0x00, 0x20, 0x40, 0x00, 0xCC, 0xCC};
+    Trampoline trampoline;
+    ASSERT_EQ(Build(bytes, highTrampoline, trampoline), MH_OK);
+    EXPECT_EQ(trampoline.copiedLength, 6u);
+    ASSERT_EQ(trampoline.codeSize, 6u);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 6, trampoline.code));
 }
 
 TEST(Trampoline, CallInThePrologueReturnsIntoTheTarget) {

@@ -234,6 +234,15 @@ UiItem FindItem(const char* label, const char* window) {
         if (window && item.window != window) continue;
         return item;
     }
+    // Widgets that report no label (a combo box, for one): an item whose id is the label's hash
+    // under the id stack it was submitted with.
+    for (const UiItem& item : harness.items) {
+        if (!item.label.empty() || (window && item.window != window)) continue;
+        if (ImHashStr(label, 0, item.idSeed) != item.id) continue;
+        UiItem named = item;
+        named.label = label;
+        return named;
+    }
     return UiItem{};
 }
 
@@ -335,7 +344,10 @@ void RecordItemAdd(ImGuiContext* context, ImGuiID id, const ImRect& rect, const 
     item.rect = rect;
     const ImGuiItemFlags flags = itemData ? itemData->InFlags : context->CurrentItemFlags;
     item.disabled = (flags & ImGuiItemFlags_Disabled) != 0;
-    if (context->CurrentWindow) item.window = context->CurrentWindow->Name;
+    if (ImGuiWindow* window = context->CurrentWindow) {
+        item.window = window->Name;
+        if (!window->IDStack.empty()) item.idSeed = window->IDStack.back();
+    }
     harness.recording.push_back(std::move(item));
 }
 

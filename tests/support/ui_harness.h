@@ -48,6 +48,8 @@
 //   - A combo box or another popup opens in the release frame and is laid out on the next one:
 //     RunFrame() once before clicking an entry inside it.
 //   - Labels are matched exactly, as passed to the widget ("##CameraFov", "Use mouse to rotate").
+//     Widgets that report no label to the hooks (combo boxes) are found by their id, the hash of
+//     the label under the id stack they were drawn with.
 //     A field made by InputFloat/InputInt is recorded under its own label (its text box); its
 //     "-" and "+" step buttons are separate items. Use the `window` argument where a label
 //     occurs in several windows (the "X" of each popup).
@@ -86,6 +88,7 @@ struct UiItem {
     ImRect rect;                     // screen pixels
     bool disabled = false;           // inside BeginDisabled (or otherwise ImGuiItemFlags_Disabled)
     ImGuiItemStatusFlags status = 0; // as reported by the widget (Checkable, Checked, Edited, ...)
+    ImGuiID idSeed = 0;              // the id stack's top when it was submitted
     bool checked() const { return (status & ImGuiItemStatusFlags_Checked) != 0; }
     ImVec2 centre() const {
         return ImVec2((rect.Min.x + rect.Max.x) * 0.5f, (rect.Min.y + rect.Max.y) * 0.5f);

@@ -1,0 +1,53 @@
+#include "overlay/about_tab.h"
+
+#include "common/platform.h"
+#include "imgui.h"
+#include "overlay/about_texts.h"
+#include "overlay/overlay_config.h"
+
+namespace vistrane {
+
+namespace {
+
+// Moves the cursor 20 x scale further down than where it stands.
+void Gap(float scale) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 20.0f * scale);
+}
+
+} // namespace
+
+void DrawAboutTab() {
+    const float scale = OverlayScale();
+    ImFont* medium = OverlayFontAt(fontBodyMedium);
+    ImFont* caption = OverlayFontAt(fontBodyCaption);
+
+    ImGui::PushFont(medium);
+    ImGui::TextUnformatted(AboutTexts::productLine);
+    ImGui::PopFont();
+    ImGui::PushFont(caption);
+    ImGui::TextUnformatted(AboutTexts::description);
+    ImGui::PopFont();
+
+    Gap(scale);
+    ImGui::PushFont(medium);
+    ImGui::TextUnformatted(AboutTexts::creditsHeading);
+    ImGui::PopFont();
+    ImGui::PushFont(caption);
+    ImGui::BulletText("%s", AboutTexts::creditUiLibrary);
+    ImGui::BulletText("%s", AboutTexts::creditDisassembler);
+    ImGui::PopFont();
+
+    ImGui::PushFont(medium);
+    Gap(scale);
+    ImGui::TextUnformatted(AboutTexts::problemReport);
+    Gap(scale);
+    ImGui::TextUnformatted(AboutTexts::author);
+    ImGui::PopFont();
+
+    // Placed from the window's top-left corner, whatever the texts above took.
+    ImGui::SetCursorPos(ImVec2(10.0f * scale, 340.0f * scale));
+    if (ImGui::Button(AboutTexts::linkButton, ImVec2(120.0f * scale, 30.0f * scale)))
+        platform.openLink(AboutTexts::link);
+}
+
+} // namespace vistrane

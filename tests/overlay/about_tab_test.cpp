@@ -1,0 +1,101 @@
+#include "overlay/about_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+#include "common/tool_state.h"
+#include "overlay/about_texts.h"
+#include "support/ui_harness.h"
+
+namespace vistrane {
+namespace {
+
+std::vector<std::string> openedLinks;
+void RecordLink(const char* url) {
+    openedLinks.push_back(url);
+}
+
+class AboutTabTest : public ::testing::TestWithParam<float> {
+  protected:
+    void SetUp() override {
+        toolState = ToolState{};
+        ResetPlatform();
+        openedLinks.clear();
+        platform.openLink = RecordLink;
+        test::StartUi({GetParam()});
+        test::SetUiBody(DrawAboutTab);
+        test::RunFrame();
+    }
+    void TearDown() override { test::StopUi(); }
+    float Scale() const { return GetParam(); }
+};
+
+TEST_P(AboutTabTest, TextsInTheirFontsTopToBottomInsideTheWindow) {
+    struct Line {
+        const char* text;
+        int font;
+    };
+    const Line lines[] = {
+        {"Vistrane v1.0", 3},
+        {"The tool to controll in-game camera and its various features.", 4},
+        {"CREDITS", 3},
+        {AboutTexts::creditUiLibrary, 4},
+        {AboutTexts::creditDisassembler, 4},
+        {AboutTexts::problemReport, 3},
+        {AboutTexts::author, 3},
+    };
+    float previousBottom = 0;
+    for (const Line& line : lines) {
+        const test::UiText text = test::FindText(line.text);
+        ASSERT_TRUE(text.found) << line.text;
+        EXPECT_EQ(text.text, line.text);
+        EXPECT_EQ(text.font, line.font) << line.text;
+        EXPECT_GE(text.rect.Min.y, previousBottom) << line.text;
+        EXPECT_LE(text.rect.Max.x, 700.0f * Scale()) << line.text; // not cut off by the window
+        previousBottom = text.rect.Max.y;
+    }
+    EXPECT_LT(previousBottom, 340.0f * Scale()); // everything above the link button
+}
+
+TEST_P(AboutTabTest, CreditsNameTheLibrariesTheirAuthorsAndRepositories) {
+    const std::string ui = AboutTexts::creditUiLibrary;
+    EXPECT_NE(ui.find("Dear ImGui"), std::string::npos);
+    EXPECT_NE(ui.find("Omar Cornut"), std::string::npos);
+    EXPECT_NE(ui.find("https://github.com/ocornut/imgui"), std::string::npos);
+    const std::string disassembler = AboutTexts::creditDisassembler;
+    EXPECT_NE(disassembler.find("Zydis"), std::string::npos);
+    EXPECT_NE(disassembler.find("zyantific"), std::string::npos);
+    EXPECT_NE(disassembler.find("https://github.com/zyantific/zydis"), std::string::npos);
+}
+
+TEST_P(AboutTabTest, LinkButtonStandsAtItsPlaceAndOpensTheHomePage) {
+    const test::UiItem button = test::FindItem(AboutTexts::linkButton);
+    ASSERT_TRUE(button.found);
+    const test::UiWindow window = test::FindWindow("UI test window");
+    EXPECT_FLOAT_EQ(button.rect.Min.x - window.pos.x, 10.0f * Scale());
+    EXPECT_FLOAT_EQ(button.rect.Min.y - window.pos.y, 340.0f * Scale());
+    EXPECT_FLOAT_EQ(button.rect.Max.y - window.pos.y, 370.0f * Scale());
+    EXPECT_FLOAT_EQ(button.rect.GetWidth(), 120.0f * Scale());
+
+    ASSERT_TRUE(test::Click(AboutTexts::linkButton));
+    ASSERT_EQ(openedLinks.size(), 1u);
+    EXPECT_EQ(openedLinks[0], "https://vistrane.example/");
+}
+
+TEST_P(AboutTabTest, ALinkThatCannotOpenChangesNothing) {
+    ResetPlatform(); // the default opens nothing
+    const std::vector<test::UiText> before = test::AllTexts();
+    ASSERT_TRUE(test::Click(AboutTexts::linkButton));
+    test::MoveMouse(ImVec2(1500, 1000));
+    const std::vector<test::UiText> after = test::AllTexts();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].text, before[i].text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, AboutTabTest, ::testing::Values(1.0f, 2.0f));
+
+} // namespace
+} // namespace vistrane

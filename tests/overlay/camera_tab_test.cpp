@@ -1,0 +1,255 @@
+#include "overlay/camera_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "camera/free_camera.h"
+#include "common/platform.h"
+#include "common/tool_state.h"
+#include "settings/profile_writer.h"
+#include "settings/settings_file.h"
+#include "support/fake_host.h"
+#include "support/ui_harness.h"
+
+namespace vistrane {
+namespace {
+
+struct Write {
+    std::string section, key, value;
+};
+std::vector<Write> writes;
+
+// Records each write and passes it on to the portable writer, so both the value texts and the
+// resulting file can be checked.
+void RecordingWriter(const char* section, const char* key, const char* value, const char* path) {
+    writes.push_back({section, key, value});
+    WriteProfileStringPortable(section, key, value, path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class CameraTabTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        toolState = ToolState{};
+        freeCamera = FreeCamera{};
+        test::ResetFakeHost();
+        ResetPlatform();
+        writes.clear();
+        platform.writeProfileString = RecordingWriter;
+        settingsPath = ::testing::TempDir() + "camera_tab_settings.ini";
+        std::remove(settingsPath.c_str());
+        settingsFile = SettingsFile{};
+        settingsFile.path = settingsPath;
+        test::StartUi();
+        test::SetUiBody(DrawCameraTab);
+        test::RunFrame();
+    }
+    void TearDown() override {
+        test::StopUi();
+        std::remove(settingsPath.c_str());
+        settingsFile = SettingsFile{};
+    }
+    void SetGameCameraPosition(float x, float y, float z) {
+        toolState.hostCameraWorld.m[12] = x;
+        toolState.hostCameraWorld.m[13] = y;
+        toolState.hostCameraWorld.m[14] = z;
+    }
+    void ExpectPosition(float x, float y, float z) {
+        EXPECT_FLOAT_EQ(freeCamera.position.x, x);
+        EXPECT_FLOAT_EQ(freeCamera.position.y, y);
+        EXPECT_FLOAT_EQ(freeCamera.position.z, z);
+    }
+    std::string settingsPath;
+};
+
+TEST_F(CameraTabTest, FirstEnableResetsTheCameraLaterEnablesKeepThePose) {
+    SetGameCameraPosition(100, 200, 30);
+    EXPECT_TRUE(test::FindItem("ENABLE").found);
+    EXPECT_EQ(test::FindText("ENABLE").colour, 0xFFFFFFFFu); // white on black while disabled
+    ASSERT_TRUE(test::Click("ENABLE"));
+    EXPECT_TRUE(toolState.cameraEnabled);
+    EXPECT_FALSE(toolState.cameraResetPending);
+    ExpectPosition(100, 200, 30);
+    EXPECT_NEAR(freeCamera.transform.m[15], 1.0f, 1e-6f);
+
+    test::RunFrame();
+    EXPECT_TRUE(test::FindItem("DISABLE").found);
+    EXPECT_FALSE(test::FindItem("ENABLE").found);
+    EXPECT_EQ(test::FindText("DISABLE").colour, 0xFF000000u);
+
+    freeCamera.position = {5, 6, 7};
+    ASSERT_TRUE(test::Click("DISABLE"));
+    EXPECT_FALSE(toolState.cameraEnabled);
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("ENABLE"));
+    EXPECT_TRUE(toolState.cameraEnabled);
+    ExpectPosition(5, 6, 7);
+}
+
+TEST_F(CameraTabTest, ResetButtonResetsWithoutEnabling) {
+    SetGameCameraPosition(1, 2, 3);
+    ASSERT_TRUE(test::Click("RESET"));
+    ExpectPosition(1, 2, 3);
+    EXPECT_FALSE(toolState.cameraEnabled);
+    EXPECT_TRUE(toolState.cameraResetPending);
+}
+
+TEST_F(CameraTabTest, ChoosingAModeResetsTheCameraForThatModeAndTheCurrentModeChangesNothing) {
+    SetGameCameraPosition(10, 20, 30);
+    freeCamera.position = {1, 1, 1};
+    ASSERT_TRUE(test::Click("##CameraMode"));
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("Attach to car"));
+    EXPECT_EQ(freeCamera.mode, CameraMode::AttachToCar);
+    ExpectPosition(-7, 0, 1);
+    // The reset orientation: looking along the parent +X axis.
+    EXPECT_NEAR(freeCamera.transform.m[8], 1.0f, 1e-6f);
+
+    freeCamera.position = {4, 4, 4};
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("##CameraMode"));
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("Attach to car"));
+    ExpectPosition(4, 4, 4);
+
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("##CameraMode"));
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("Look at car"));
+    EXPECT_EQ(freeCamera.mode, CameraMode::LookAtCar);
+    ExpectPosition(10, 20, 30);
+    EXPECT_TRUE(writes.empty());
+}
+
+TEST_F(CameraTabTest, FieldOfViewIsClampedAndNotWritten) {
+    struct Case {
+        const char* typed;
+        float fov;
+    };
+    for (const Case& c : {Case{"200", 120.0f}, Case{"2", 5.0f}, Case{"75.5", 75.5f}}) {
+        ASSERT_TRUE(test::TypeInto("##CameraFov", c.typed));
+        EXPECT_FLOAT_EQ(freeCamera.fov, c.fov) << c.typed;
+        test::RunFrame();
+    }
+    EXPECT_TRUE(test::TextDrawn("75.500"));
+    EXPECT_TRUE(writes.empty());
+}
+
+TEST_F(CameraTabTest, SpeedsAreStoredAndWrittenWithALeadingBlank) {
+    struct Case {
+        const char* field;
+        float ToolState::*member;
+        const char* typed;
+        float stored;
+        const char* key;
+        const char* valueText;
+    };
+    const Case cases[] = {
+        {"##CameraMovementSpeed", &ToolState::moveSpeed, "-5", 0.0f, "MoveSpeed", " 0.000000"},
+        {"##CameraMovementSpeed", &ToolState::moveSpeed, "12.5", 12.5f, "MoveSpeed", " 12.500000"},
+        {"##CameraRotationSpeed", &ToolState::rotationSpeed, "-5", -5.0f, "RotationSpeed", " -5.000000"},
+        {"##CameraRollSpeed", &ToolState::rollSpeed, "3", 3.0f, "RollSpeed", " 3.000000"},
+        {"##CameraFovSpeed", &ToolState::fovSpeed, "-2", -2.0f, "FovSpeed", " -2.000000"},
+    };
+    for (const Case& c : cases) {
+        writes.clear();
+        ASSERT_TRUE(test::TypeInto(c.field, c.typed)) << c.field;
+        EXPECT_FLOAT_EQ(toolState.*c.member, c.stored) << c.field << " " << c.typed;
+        ASSERT_FALSE(writes.empty()) << c.field;
+        EXPECT_EQ(writes.back().section, "CAMERA_SETTINGS");
+        EXPECT_EQ(writes.back().key, c.key);
+        EXPECT_EQ(writes.back().value, c.valueText);
+        test::RunFrame();
+    }
+    // The file as the profile writer leaves it (which, like the platform's, drops the blank).
+    EXPECT_EQ(ReadFile(settingsPath),
+              "[CAMERA_SETTINGS]\r\nMoveSpeed=12.500000\r\nRotationSpeed=-5.000000\r\n"
+              "RollSpeed=3.000000\r\nFovSpeed=-2.000000\r\n");
+}
+
+TEST_F(CameraTabTest, StepButtonsChangeASpeedByOne) {
+    const test::UiItem field = test::FindItem("##CameraRollSpeed");
+    ASSERT_TRUE(field.found);
+    // The "+" button right of the field.
+    test::UiItem plus;
+    for (const test::UiItem& item : test::AllItems())
+        if (item.label == "+" && item.rect.Min.x > field.rect.Max.x && item.rect.Min.y == field.rect.Min.y)
+            plus = item;
+    ASSERT_TRUE(plus.found);
+    ASSERT_TRUE(test::ClickAt(plus.centre()));
+    EXPECT_FLOAT_EQ(toolState.rollSpeed, 11.0f);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back().value, " 11.000000");
+}
+
+TEST_F(CameraTabTest, MouseOptionIsWrittenFovOverrideIsNot) {
+    ASSERT_TRUE(test::FindItem("Use mouse to rotate").checked());
+    ASSERT_TRUE(test::Click("Use mouse to rotate"));
+    EXPECT_FALSE(toolState.useMouseToRotate);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].section, "GENERAL");
+    EXPECT_EQ(writes[0].key, "UseMouseToRotate");
+    EXPECT_EQ(writes[0].value, " 0");
+
+    writes.clear();
+    ASSERT_TRUE(test::FindItem("FOV Override").checked());
+    ASSERT_TRUE(test::Click("FOV Override"));
+    EXPECT_FALSE(toolState.fovOverride);
+    EXPECT_TRUE(writes.empty());
+}
+
+TEST_F(CameraTabTest, GamepadRowsOnlyWithAGamepad) {
+    EXPECT_TRUE(test::FindItem("##CameraRollSpeed").found);
+    EXPECT_TRUE(test::FindItem("##CameraFovSpeed").found);
+    EXPECT_FALSE(test::FindItem("Invert Gamepad").found);
+    EXPECT_FALSE(test::FindItem("Gamepad Input").found);
+
+    toolState.gamepadConnected = true;
+    test::RunFrame();
+    ASSERT_TRUE(test::FindItem("Invert Gamepad").found);
+    ASSERT_TRUE(test::FindItem("Gamepad Input").found);
+    EXPECT_TRUE(test::FindItem("Invert Gamepad").checked());
+    EXPECT_FALSE(test::FindItem("Gamepad Input").checked());
+
+    ASSERT_TRUE(test::Click("Invert Gamepad"));
+    EXPECT_FALSE(toolState.gamepadInvert);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].key, "GamepadInvert");
+    EXPECT_EQ(writes[0].value, " 0");
+
+    writes.clear();
+    ASSERT_TRUE(test::Click("Gamepad Input"));
+    EXPECT_TRUE(toolState.gamepadInputDisabled);
+    EXPECT_TRUE(writes.empty());
+}
+
+TEST_F(CameraTabTest, LabelsAndLayout) {
+    for (const char* text : {"Movement speed", "Rotation speed", "Roll speed", "FOV speed", "Field of view"})
+        EXPECT_TRUE(test::TextDrawn(text)) << text;
+    const test::UiText mode = test::FindText("Camera mode");
+    ASSERT_TRUE(mode.found);
+    EXPECT_EQ(mode.colour, 0xFFE6E6E6u);
+    EXPECT_FLOAT_EQ(test::FindItem("##CameraMode").rect.GetWidth(), 180.0f);
+    // The two header buttons sit side by side from the middle of the window less 120.
+    const test::UiItem enable = test::FindItem("ENABLE");
+    const test::UiItem reset = test::FindItem("RESET");
+    EXPECT_FLOAT_EQ(enable.rect.Min.x, 350.0f - 120.0f);
+    EXPECT_FLOAT_EQ(enable.rect.GetWidth(), 120.0f);
+    EXPECT_FLOAT_EQ(enable.rect.GetHeight(), 30.0f);
+    EXPECT_FLOAT_EQ(reset.rect.Min.y, enable.rect.Min.y);
+    EXPECT_GT(reset.rect.Min.x, enable.rect.Max.x);
+}
+
+} // namespace
+} // namespace vistrane
