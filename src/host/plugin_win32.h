@@ -41,6 +41,8 @@ std::uint32_t __fastcall CameraUpdateDetour(void* camera, void* unusedEdx, float
 // the process also ToolWndProc in front of the host window's procedure and the tool's folders.
 // Does nothing while the overlay exists. Runs under the tool lock.
 void InitOverlay(IDirect3DDevice9* device);
+// InitOverlay on a given window instead of the host's.
+void BuildOverlay(IDirect3DDevice9* device, HWND window);
 // Destroys the overlay's backends and context, when they exist. Runs under the tool lock.
 void TearDownOverlay();
 // Binds the frame update's overlay hooks and the font loader to the functions above and to the

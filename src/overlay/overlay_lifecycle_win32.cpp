@@ -59,8 +59,11 @@ void DrawOverlayFrame() {
 } // namespace
 
 void InitOverlay(IDirect3DDevice9* device) {
+    BuildOverlay(device, HostWindow());
+}
+
+void BuildOverlay(IDirect3DDevice9* device, HWND window) {
     if (toolState.overlayReady) return;
-    const HWND window = HostWindow();
     ImGui::CreateContext();
     if (!toolState.styleApplied) {
         ConfigureOverlayIo();

@@ -29,3 +29,19 @@ target_compile_options(plugin_patch_test PRIVATE ${VISTRANE_WARNINGS})
 target_link_libraries(plugin_patch_test PRIVATE vistrane_core)
 target_link_options(plugin_patch_test PRIVATE ${host_code_link_options})
 add_test(NAME plugin_host_patches COMMAND plugin_patch_test)
+
+# The overlay on a real Direct3D 9 device, with the EndScene and Reset detours installed on it.
+# It runs in a folder of its own that holds a "scripts" folder, as the host's folder does.
+add_executable(plugin_overlay_test ${CMAKE_CURRENT_LIST_DIR}/plugin_overlay_test.cpp)
+target_compile_options(plugin_overlay_test PRIVATE ${VISTRANE_WARNINGS})
+target_link_libraries(plugin_overlay_test PRIVATE vistrane_glue d3d9)
+target_link_options(plugin_overlay_test PRIVATE -static)
+add_dependencies(plugin_overlay_test vistrane_plugin)
+set(plugin_overlay_folder ${CMAKE_CURRENT_BINARY_DIR}/plugin_overlay_run)
+file(MAKE_DIRECTORY ${plugin_overlay_folder}/scripts)
+add_test(NAME plugin_overlay_on_device COMMAND plugin_overlay_test "${plugin_wine_path}"
+         WORKING_DIRECTORY ${plugin_overlay_folder})
+
+# A Windows program that crashes under Wine waits for a debugger: end such a run.
+set_tests_properties(plugin_pe_file plugin_refuses_unsupported_host plugin_host_patches plugin_overlay_on_device
+                     PROPERTIES TIMEOUT 120)
