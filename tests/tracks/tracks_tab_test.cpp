@@ -12,6 +12,16 @@
 namespace vistrane {
 namespace {
 
+// Whether any vertex drawn in the window's own draw list in the last frame has this colour.
+bool ColourDrawn(const char* windowName, ImU32 colour) {
+    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    if (!window) return false;
+    for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+        if (vertex.col == colour) return true;
+    }
+    return false;
+}
+
 class TracksTabTest : public test::TrackTest, public ::testing::WithParamInterface<float> {
   protected:
     void SetUp() override {
@@ -247,6 +257,21 @@ TEST_P(TracksTabTest, LoadAndRemoveTrackOpenTheirPopups) {
     ASSERT_TRUE(test::Click("REMOVE TRACK"));
     EXPECT_TRUE(toolState.removeTrackPopupOpen);
     EXPECT_EQ(trackManager.tracks.size(), 1u);
+}
+
+TEST_P(TracksTabTest, RemoveTrackTurnsRedWhenHoveredAndPressed) {
+    const ImU32 hovered = IM_COL32(220, 3, 1, 170);
+    const ImU32 pressed = IM_COL32(220, 3, 1, 255);
+    test::MoveMouse(test::FindItem("ADD TRACK").centre());
+    test::RunFrame();
+    EXPECT_FALSE(ColourDrawn("UI test window", hovered));
+    test::MoveMouse(test::FindItem("REMOVE TRACK").centre());
+    test::RunFrame();
+    EXPECT_TRUE(ColourDrawn("UI test window", hovered));
+    test::MouseButton(true);
+    test::RunFrame();
+    EXPECT_TRUE(ColourDrawn("UI test window", pressed));
+    test::MouseButton(false);
 }
 
 TEST_P(TracksTabTest, ComboChoosesTheCurrentTrack) {
