@@ -8,7 +8,11 @@
 
 namespace vistrane {
 
+#ifdef _WIN32
 const char* materialFolder = "scripts\\Vistrane\\Materials";
+#else
+const char* materialFolder = "scripts/Vistrane/Materials";
+#endif
 
 namespace {
 

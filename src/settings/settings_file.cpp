@@ -9,6 +9,8 @@
 
 namespace vistrane {
 
+// Built before every ordinary static initialiser, so that the plug-in's start-up may load the file
+// from its own static initialisation (common/load_order.h).
 SettingsFile settingsFile VISTRANE_LOAD_STEP(2);
 
 namespace {

@@ -115,6 +115,7 @@ void ResetTrackManager() {
     trackManager.playbackCamera = PlaybackCamera{};
     trackManager.currentTrack = -1;
     trackManager.playingTrack = nullptr;
+    trackManager.playbackCameraSet = false;
     trackNameCounter = 0;
     AddTrack();
 }

@@ -50,6 +50,8 @@ struct TrackManager {
     // The track being played: playback keeps the track it started even when another track
     // becomes current; it is null while nothing plays.
     CameraTrack* playingTrack = nullptr;
+    // playbackCamera holds a played pose: false until the first frame of playback after load.
+    bool playbackCameraSet = false;
 };
 
 extern TrackManager trackManager;

@@ -40,10 +40,11 @@ class MaterialsModelTest : public ::testing::Test {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         folderText = folder.string();
+        savedFolder = materialFolder;
         materialFolder = folderText.c_str();
     }
     void TearDown() override {
-        materialFolder = "scripts\\Vistrane\\Materials";
+        materialFolder = savedFolder;
         std::filesystem::remove_all(folder);
     }
 
@@ -54,6 +55,7 @@ class MaterialsModelTest : public ::testing::Test {
 
     std::filesystem::path folder;
     std::string folderText;
+    const char* savedFolder = nullptr;
 };
 
 TEST_F(MaterialsModelTest, WalkFollowsTheCircularListInOrder) {

@@ -196,16 +196,24 @@ TEST_F(TrackPlaybackTest, StopInMidTrackLeavesTheCameraAtThePlayedPoseAndTheGame
     EXPECT_EQ(Current().elapsed, 1.0f);
 }
 
-TEST_F(TrackPlaybackTest, StopBeforeTheFirstFrameLeavesTheFreeCameraWhereItIs) {
+TEST_F(TrackPlaybackTest, StopBeforeAnyFrameWasPlayedLeavesTheFreeCameraWhereItIs) {
     Node(0.0f);
-    Node(1.0f);
+    Node(8.0f, 2.0f);
     freeCamera.position = {5.0f, 6.0f, 7.0f};
     freeCamera.orientation = {0.0f, 0.0f, 0.0f, 1.0f};
     PlayTrack();
-    StopTrack();
+    StopTrack(); // the playback camera is still all zero
     EXPECT_FALSE(trackManager.playing);
     EXPECT_EQ(freeCamera.position.x, 5.0f);
     EXPECT_EQ(freeCamera.orientation.w, 1.0f);
+
+    // Once a frame was played, a stop hands over the last played pose, also right after a restart.
+    SetFrameTime(0.5f);
+    PlayTrack();
+    AdvancePlayback();
+    PlayTrack();
+    StopTrack();
+    EXPECT_FLOAT_EQ(freeCamera.position.x, 1.625f);
 }
 
 TEST_F(TrackPlaybackTest, ATrackOfOneNodeDoesNotPlay) {

@@ -1,0 +1,37 @@
+# Runs one scenario of the stand-in host under Wine in a fresh host folder:
+#   FOLDER/standin_host.exe, FOLDER/xinput9_1_0.dll, FOLDER/scripts/Vistrane.asi,
+#   FOLDER/scripts/HalvrenVistrane.ini (from INI), FOLDER/scenario/ (the scenario files).
+# Variables: HOST XINPUT PLUGIN INI SCENARIO SCENARIOS FOLDER EMULATOR, or PATHS (a file that
+# sets some of them).
+if(PATHS)
+    include(${PATHS})
+endif()
+foreach(variable HOST XINPUT PLUGIN SCENARIO SCENARIOS FOLDER EMULATOR)
+    if(NOT ${variable})
+        message(FATAL_ERROR "run_scenario: ${variable} is not set")
+    endif()
+endforeach()
+if(NOT INI)
+    set(INI default.ini)
+endif()
+
+file(REMOVE_RECURSE ${FOLDER})
+file(MAKE_DIRECTORY ${FOLDER}/scripts ${FOLDER}/captures)
+file(COPY_FILE ${HOST} ${FOLDER}/standin_host.exe)
+file(COPY_FILE ${XINPUT} ${FOLDER}/xinput9_1_0.dll)
+file(COPY_FILE ${PLUGIN} ${FOLDER}/scripts/Vistrane.asi)
+file(COPY_FILE ${SCENARIOS}/${INI} ${FOLDER}/scripts/HalvrenVistrane.ini)
+file(COPY ${SCENARIOS}/ DESTINATION ${FOLDER}/scenario)
+
+# The host's own gamepad library comes first; Wine asks for no Mono or Gecko.
+set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=;xinput9_1_0=n,b")
+set(ENV{WINEDEBUG} "-all")
+if(NOT DEFINED ENV{STANDIN_TIMEOUT})
+    set(ENV{STANDIN_TIMEOUT} 200)
+endif()
+execute_process(COMMAND ${EMULATOR} standin_host.exe "scenario\\${SCENARIO}.txt"
+    WORKING_DIRECTORY ${FOLDER}
+    RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "scenario ${SCENARIO} failed (${result})")
+endif()

@@ -1,0 +1,893 @@
+// Scenario steps: one command per line, '#' starts a comment. The host runs them in order on
+// its window thread; checks print a line each and count failures.
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host_map.h"
+#include "png_writer.h"
+#include "standin_host.h"
+
+namespace vistrane {
+
+namespace {
+
+struct Line {
+    std::string file;
+    int number;
+    std::vector<std::string> words;
+    std::string rest; // the text after the command word
+};
+
+struct SavedState {
+    HostMatrix view;
+    HostMatrix car;
+};
+
+struct Scenario {
+    std::vector<Line> lines;
+    int failures = 0;
+    int checks = 0;
+    bool aborted = false;
+    std::map<std::string, SavedState> saved;
+    std::map<std::string, std::uint32_t> mark;
+    std::uintptr_t savedWndProc = 0;
+    bool keyDown[256] = {};
+};
+
+Scenario scenario;
+const Line* current = nullptr;
+
+void Report(bool passed, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Report(bool passed, const char* format, ...) {
+    ++scenario.checks;
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (!passed) {
+        ++scenario.failures;
+    }
+    std::printf("%s %s:%d: %s\n", passed ? "ok  " : "FAIL", current->file.c_str(), current->number, text);
+    std::fflush(stdout);
+}
+
+void Abort(const char* text) {
+    Report(false, "%s", text);
+    scenario.aborted = true;
+}
+
+bool ReadFile(const std::string& path, std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    char buffer[4096];
+    std::size_t got;
+    text.clear();
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    std::fclose(file);
+    return true;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (true) {
+        at = text.find_first_not_of(" \t", at);
+        if (at == std::string::npos) {
+            break;
+        }
+        const std::size_t end = text.find_first_of(" \t", at);
+        words.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) {
+            break;
+        }
+        at = end;
+    }
+    return words;
+}
+
+bool LoadLines(const std::string& path, std::vector<Line>& lines) {
+    std::string content;
+    if (!ReadFile(path, content)) {
+        return false;
+    }
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    int number = 0;
+    for (std::string text : SplitLines(content)) {
+        ++number;
+        const std::size_t hash = text.find('#');
+        if (hash != std::string::npos) {
+            text.erase(hash);
+        }
+        Line line{name, number, SplitWords(text), ""};
+        if (line.words.empty()) {
+            continue;
+        }
+        const std::size_t start = text.find(line.words[0]) + line.words[0].size();
+        line.rest = text.substr(start);
+        line.rest.erase(0, line.rest.find_first_not_of(" \t"));
+        line.rest.erase(line.rest.find_last_not_of(" \t") + 1);
+        if (line.words[0] == "include" && line.words.size() >= 2) {
+            if (!LoadLines(folder + line.words[1], lines)) {
+                std::printf("FAIL %s:%d: cannot read %s\n", name.c_str(), number, line.words[1].c_str());
+                return false;
+            }
+            continue;
+        }
+        lines.push_back(line);
+    }
+    return true;
+}
+
+// --- Values --------------------------------------------------------------------------------
+
+struct NamedValue {
+    const char* name;
+    std::uint32_t value;
+};
+
+const NamedValue addressNames[] = {
+    {"hudEnabled", StandinMap::hudEnabled},
+    {"gameSpeed", StandinMap::gameSpeed},
+    {"forcedLod", StandinMap::forcedLod},
+    {"forcedLod2", StandinMap::forcedLod2},
+    {"steerAngle", StandinMap::steerAngle},
+    {"uiToggleByte", StandinMap::uiToggleByte},
+    {"frameTime", StandinMap::frameTime},
+    {"gameState", StandinMap::gameState},
+    {"devicePointer", StandinMap::devicePointer},
+    {"window", StandinMap::window},
+    {"stateByte", StandinMap::stateByte},
+    {"cameraFov", StandinMap::cameraFov},
+    {"cameraFloatArg", StandinMap::cameraFloatArg},
+    {"forceRain", StandinMap::forceRain},
+    {"callSite", StandinMap::callSite},
+    {"sevenBytes", StandinMap::sevenBytes},
+    {"cameraUpdate", StandinMap::cameraUpdate},
+    {"timeRate", StandinMap::timeObject},
+    {"timeOfDay", StandinMap::timeObject + 8},
+    {"materials", StandinMap::materialRecords},
+};
+
+const NamedValue keyNames[] = {
+    {"BACK", VK_BACK},       {"TAB", VK_TAB},           {"RETURN", VK_RETURN}, {"SHIFT", VK_SHIFT},
+    {"CONTROL", VK_CONTROL}, {"ESCAPE", VK_ESCAPE},     {"SPACE", VK_SPACE},   {"PRIOR", VK_PRIOR},
+    {"NEXT", VK_NEXT},       {"END", VK_END},           {"HOME", VK_HOME},     {"LEFT", VK_LEFT},
+    {"UP", VK_UP},           {"RIGHT", VK_RIGHT},       {"DOWN", VK_DOWN},     {"INSERT", VK_INSERT},
+    {"DELETE", VK_DELETE},   {"MULTIPLY", VK_MULTIPLY}, {"ADD", VK_ADD},       {"SUBTRACT", VK_SUBTRACT},
+    {"DIVIDE", VK_DIVIDE},   {"F10", VK_F10},           {"F11", VK_F11},       {"F12", VK_F12},
+};
+
+bool ParseNumber(const std::string& text, double& value) {
+    char* end = nullptr;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        value = static_cast<double>(std::strtoul(text.c_str(), &end, 16));
+    } else {
+        value = std::strtod(text.c_str(), &end);
+    }
+    return end != nullptr && *end == '\0' && !text.empty();
+}
+
+double Number(std::size_t index) {
+    double value = 0.0;
+    if (index >= current->words.size() || !ParseNumber(current->words[index], value)) {
+        Abort("a number is missing or malformed");
+    }
+    return value;
+}
+
+std::uint32_t Address(std::size_t index) {
+    if (index < current->words.size()) {
+        for (const NamedValue& named : addressNames) {
+            if (current->words[index] == named.name) {
+                return named.value;
+            }
+        }
+    }
+    return static_cast<std::uint32_t>(Number(index));
+}
+
+int VirtualKey(std::size_t index) {
+    if (index < current->words.size()) {
+        const std::string& word = current->words[index];
+        for (const NamedValue& named : keyNames) {
+            if (word == named.name) {
+                return static_cast<int>(named.value);
+            }
+        }
+        if (word.size() >= 2 && word[0] == 'F' && std::isdigit(static_cast<unsigned char>(word[1]))) {
+            return VK_F1 + std::atoi(word.c_str() + 1) - 1;
+        }
+        if (word.size() == 7 && word.compare(0, 6, "NUMPAD") == 0) {
+            return VK_NUMPAD0 + (word[6] - '0');
+        }
+        if (word.size() == 1 && (std::isupper(static_cast<unsigned char>(word[0])) ||
+                                 std::isdigit(static_cast<unsigned char>(word[0])))) {
+            return word[0];
+        }
+    }
+    return static_cast<int>(Number(index));
+}
+
+const std::string& Word(std::size_t index) {
+    static const std::string empty;
+    if (index >= current->words.size()) {
+        Abort("a word is missing");
+        return empty;
+    }
+    return current->words[index];
+}
+
+std::uint32_t Counter(const std::string& name) {
+    struct Fixed {
+        const char* name;
+        std::uint32_t address;
+    };
+    static const Fixed fixed[] = {
+        {"siteCalls", StandinMap::siteCalls},
+        {"siteEcxErrors", StandinMap::siteEcxErrors},
+        {"siteReturnErrors", StandinMap::siteReturnErrors},
+        {"siteStackErrors", StandinMap::siteStackErrors},
+        {"sevenByteRuns", StandinMap::sevenByteRuns},
+        {"tireSkidCalls", StandinMap::tireSkidCalls},
+        {"cameraUpdateCalls", StandinMap::cameraUpdateCalls},
+    };
+    for (const Fixed& f : fixed) {
+        if (name == f.name) {
+            return Peek<std::uint32_t>(f.address);
+        }
+    }
+    if (name == "frames") return host.frames;
+    if (name == "hostKeyDowns") return host.hostKeyDowns;
+    if (name == "hostKeyUps") return host.hostKeyUps;
+    if (name == "resetsOk") return host.resetsOk;
+    if (name == "resetsFailed") return host.resetsFailed;
+    if (name == "messageBoxes") return static_cast<std::uint32_t>(host.messageBoxes);
+    if (name == "mirrorErrors") return host.mirrorErrors;
+    if (name == "padPolls")
+        return host.gamepad != nullptr ? static_cast<std::uint32_t>(host.gamepad->polls) : 0;
+    Abort("unknown counter");
+    return 0;
+}
+
+const char* const counterNames[] = {"siteCalls",     "siteEcxErrors", "siteReturnErrors",  "siteStackErrors",
+                                    "sevenByteRuns", "tireSkidCalls", "cameraUpdateCalls", "frames",
+                                    "hostKeyDowns",  "hostKeyUps",    "resetsOk",          "resetsFailed",
+                                    "messageBoxes",  "mirrorErrors",  "padPolls"};
+
+bool Compare(double value, const std::string& op, double expected) {
+    if (op == "==") return value == expected;
+    if (op == "!=") return value != expected;
+    if (op == ">=") return value >= expected;
+    if (op == ">") return value > expected;
+    if (op == "<=") return value <= expected;
+    if (op == "<") return value < expected;
+    Abort("unknown comparison");
+    return false;
+}
+
+// --- Input ---------------------------------------------------------------------------------
+
+void PostKey(bool system, bool down, int key) {
+    const UINT scan = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
+    LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
+    if (down) {
+        if (scenario.keyDown[key & 0xFF]) {
+            lParam |= 1 << 30; // a repeat
+        }
+    } else {
+        lParam |= (1 << 30) | (static_cast<LPARAM>(1) << 31);
+    }
+    scenario.keyDown[key & 0xFF] = down;
+    const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    PostMessageW(host.window, message, static_cast<WPARAM>(key), lParam);
+}
+
+void PostMouse(UINT message, int x, int y, WPARAM buttons) {
+    POINT screen = {x, y};
+    ClientToScreen(host.window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    PostMessageW(host.window, message, buttons, MAKELPARAM(x, y));
+}
+
+void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+        RunFrame();
+    }
+}
+
+// --- Views and positions -------------------------------------------------------------------
+
+void CameraPosition(const HostMatrix& view, float out[3]) {
+    const HostMatrix world = InvertRigid(view);
+    out[0] = world.m[12];
+    out[1] = world.m[13];
+    out[2] = world.m[14];
+}
+
+float MaxDifference(const HostMatrix& a, const HostMatrix& b) {
+    float worst = 0.0f;
+    for (int i = 0; i < 16; ++i) {
+        const float d = std::fabs(a.m[i] - b.m[i]);
+        if (!(d <= worst)) {
+            worst = d;
+        }
+    }
+    return worst;
+}
+
+std::string MatrixText(const HostMatrix& m) {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "[%.4f %.4f %.4f %.4f | %.4f %.4f %.4f %.4f | %.4f %.4f %.4f %.4f | %.4f %.4f %.4f %.4f]",
+                  m.m[0], m.m[1], m.m[2], m.m[3], m.m[4], m.m[5], m.m[6], m.m[7], m.m[8], m.m[9], m.m[10],
+                  m.m[11], m.m[12], m.m[13], m.m[14], m.m[15]);
+    return text;
+}
+
+// The camera transform with the orientation that a camera reset gives (looking along +x of its
+// parent frame, y down) at the given position in that frame.
+HostMatrix ResetTransform(float x, float y, float z) {
+    HostMatrix m = {};
+    m.m[1] = -1.0f; // x axis (0, -1, 0)
+    m.m[6] = -1.0f; // y axis (0, 0, -1)
+    m.m[8] = 1.0f;  // z axis (1, 0, 0)
+    m.m[12] = x;
+    m.m[13] = y;
+    m.m[14] = z;
+    m.m[15] = 1.0f;
+    return m;
+}
+
+const SavedState* Saved(const std::string& name) {
+    auto found = scenario.saved.find(name);
+    if (found == scenario.saved.end()) {
+        Abort("nothing saved under that name");
+        return nullptr;
+    }
+    return &found->second;
+}
+
+// --- Captures ------------------------------------------------------------------------------
+
+bool PixelNear(int x, int y, std::uint32_t rgb, int tolerance) {
+    const std::uint8_t* p = host.capture.data() + (static_cast<std::size_t>(y) * host.captureWidth + x) * 3;
+    const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
+              b = static_cast<int>(rgb & 0xFF);
+    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+           std::abs(p[2] - b) <= tolerance;
+}
+
+double RectFraction(int x0, int y0, int x1, int y1, std::uint32_t rgb, int tolerance) {
+    int total = 0, matching = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (x < 0 || y < 0 || x >= host.captureWidth || y >= host.captureHeight) {
+                continue;
+            }
+            ++total;
+            matching += PixelNear(x, y, rgb, tolerance) ? 1 : 0;
+        }
+    }
+    return total > 0 ? static_cast<double>(matching) / total : 0.0;
+}
+
+std::string ReadLines(const std::string& path, bool& found) {
+    std::string text;
+    found = ReadFile(path, text);
+    std::string stripped;
+    for (char c : text) {
+        if (c != '\r') {
+            stripped.push_back(c);
+        }
+    }
+    return stripped;
+}
+
+// --- Commands ------------------------------------------------------------------------------
+
+void WaitAttach(double seconds) {
+    const DWORD start = GetTickCount();
+    while (!(EndSceneDetoured() && CameraUpdateDetoured())) {
+        if (GetTickCount() - start > static_cast<DWORD>(seconds * 1000.0)) {
+            Abort("the plug-in did not detour EndScene and the camera update in time");
+            return;
+        }
+        RunFrame();
+        Sleep(10);
+    }
+    const double waited = (GetTickCount() - start) / 1000.0;
+    Frames(2);
+    Report(true, "detours live after %.1f s", waited);
+}
+
+// Checks of the host's own pieces: the look-at convention at its fixed address, the tire-skid
+// function, the PNG checksums and the gamepad library beside the executable.
+void SelfTest() {
+    using LookAtFunction = void(__attribute__((cdecl))*)(float*, const float*, const float*, const float*);
+    const auto lookAt = reinterpret_cast<LookAtFunction>(StandinMap::lookAt);
+    const float eye[4] = {1, 2, 3, 0}, at[4] = {5, 2, 3, 1}, up[4] = {0, 0, 1, 0};
+    HostMatrix view = {};
+    lookAt(view.m, eye, at, up);
+    const HostMatrix expected = {{0, 0, 1, 0, -1, 0, 0, 0, 0, -1, 0, 0, 2, 3, -1, 1}};
+    Report(MaxDifference(view, expected) < 1e-6f, "look-at from (1, 2, 3) along +x: %s",
+           MatrixText(view).c_str());
+
+    const std::uint32_t skids = Peek<std::uint32_t>(StandinMap::tireSkidCalls);
+    reinterpret_cast<void(__attribute__((cdecl))*)()>(StandinMap::removeTireSkids)();
+    Report(Peek<std::uint32_t>(StandinMap::tireSkidCalls) == skids + 1,
+           "the tire-skid function counts its calls");
+    Poke<std::uint32_t>(StandinMap::tireSkidCalls, skids);
+
+    const std::uint8_t iend[4] = {'I', 'E', 'N', 'D'};
+    Report(Crc32(iend, 4) == 0xAE426082u, "CRC-32 of IEND is %08X", Crc32(iend, 4));
+    const char* word = "Wikipedia";
+    const std::uint32_t adler = Adler32(reinterpret_cast<const std::uint8_t*>(word), 9);
+    Report(adler == 0x11E60398u, "Adler-32 of Wikipedia is %08X", adler);
+
+    HMODULE xinput = LoadLibraryA("xinput9_1_0.dll");
+    using GetState = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
+    const auto getState =
+        xinput != nullptr
+            ? reinterpret_cast<GetState>(reinterpret_cast<void*>(GetProcAddress(xinput, "XInputGetState")))
+            : nullptr;
+    if (getState == nullptr || host.gamepad == nullptr) {
+        Report(false, "no XInputGetState in xinput9_1_0.dll");
+        return;
+    }
+    const GamepadChannel saved = *host.gamepad;
+    host.gamepad->connected = 1;
+    host.gamepad->state.Gamepad.wButtons = 0x5000;
+    XINPUT_STATE state = {};
+    const DWORD connected = getState(0, &state);
+    host.gamepad->connected = 0;
+    const DWORD disconnected = getState(0, &state);
+    Report(connected == ERROR_SUCCESS && state.Gamepad.wButtons == 0x5000 &&
+               disconnected == ERROR_DEVICE_NOT_CONNECTED,
+           "the stand-in gamepad library answers from the host's state (%lu, %lu)",
+           static_cast<unsigned long>(connected), static_cast<unsigned long>(disconnected));
+    *host.gamepad = saved;
+}
+
+void RunStep(std::size_t& index) {
+    current = &scenario.lines[index];
+    const std::vector<std::string>& w = current->words;
+    const std::string& command = w[0];
+
+    if (command == "print") {
+        std::printf("---- %s\n", current->rest.c_str());
+    } else if (command == "dt") {
+        host.frameTime = static_cast<float>(Number(1));
+    } else if (command == "frames") {
+        Frames(static_cast<int>(Number(1)));
+    } else if (command == "sleep") {
+        Sleep(static_cast<DWORD>(Number(1) * 1000.0));
+    } else if (command == "load-plugin") {
+        LoadPlugin();
+    } else if (command == "expect-plugin") {
+        const bool wantLoaded = Word(1) == "loaded";
+        Report((host.plugin != nullptr) == wantLoaded, "plug-in %s (LoadLibrary gave %p)",
+               wantLoaded ? "loaded" : "refused", static_cast<void*>(host.plugin));
+    } else if (command == "expect-message-box") {
+        const int expected = static_cast<int>(Number(1));
+        Report(host.messageBoxes == expected, "%d message box(es), expected %d", host.messageBoxes, expected);
+    } else if (command == "expect-message-caption") {
+        Report(host.messageBoxCaption == current->rest, "message box caption \"%s\"",
+               host.messageBoxCaption.c_str());
+    } else if (command == "expect-message-line") {
+        // expect-message-line N TEXT: line N (from 1) of the message box text starts with TEXT.
+        const int lineNumber = static_cast<int>(Number(1));
+        const std::vector<std::string> lines = SplitLines(host.messageBoxText);
+        const std::string text =
+            lineNumber >= 1 && lineNumber <= static_cast<int>(lines.size()) ? lines[lineNumber - 1] : "";
+        const std::string wanted = current->rest.substr(current->rest.find_first_of(" \t") + 1);
+        Report(text.compare(0, wanted.size(), wanted) == 0 && !wanted.empty(), "message line %d \"%s\"",
+               lineNumber, text.c_str());
+    } else if (command == "expect-message-lines") {
+        const int count = static_cast<int>(SplitLines(host.messageBoxText).size());
+        Report(count == static_cast<int>(Number(1)), "message box text has %d line(s)", count);
+    } else if (command == "expect-message-icon-error") {
+        Report((host.messageBoxType & MB_ICONMASK) == MB_ICONERROR, "message box type 0x%X",
+               host.messageBoxType);
+    } else if (command == "create-device") {
+        if (!CreateHostDevice()) {
+            Abort("Direct3D 9 device could not be created");
+        }
+    } else if (command == "wait-attach") {
+        WaitAttach(Number(1));
+    } else if (command == "key" || command == "syskey") {
+        const bool system = command == "syskey";
+        const std::string& action = Word(1);
+        const int key = VirtualKey(2);
+        if (action == "down" || action == "up") {
+            PostKey(system, action == "down", key);
+        } else if (action == "press") {
+            PostKey(system, true, key);
+            Frames(1);
+            PostKey(system, false, key);
+            Frames(1);
+        } else {
+            Abort("key: down, up or press");
+        }
+    } else if (command == "cursor") {
+        SetCursorPos(static_cast<int>(Number(1)), static_cast<int>(Number(2)));
+    } else if (command == "mouse") {
+        const std::string& action = Word(1);
+        const int x = static_cast<int>(Number(2)), y = static_cast<int>(Number(3));
+        if (action == "move") {
+            PostMouse(WM_MOUSEMOVE, x, y, 0);
+        } else if (action == "down") {
+            PostMouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+        } else if (action == "up") {
+            PostMouse(WM_LBUTTONUP, x, y, 0);
+        } else {
+            Abort("mouse: move, down or up");
+        }
+    } else if (command == "click") {
+        const int x = static_cast<int>(Number(1)), y = static_cast<int>(Number(2));
+        PostMouse(WM_MOUSEMOVE, x, y, 0);
+        Frames(2);
+        PostMouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+        Frames(2);
+        PostMouse(WM_LBUTTONUP, x, y, 0);
+        Frames(2);
+    } else if (command == "pad") {
+        GamepadChannel* pad = host.gamepad;
+        const std::string& action = Word(1);
+        if (pad == nullptr) {
+            Abort("no gamepad channel");
+        } else if (action == "connect" || action == "disconnect") {
+            pad->connected = action == "connect" ? 1 : 0;
+        } else if (action == "buttons") {
+            pad->state.Gamepad.wButtons = static_cast<WORD>(Number(2));
+            ++pad->state.dwPacketNumber;
+        } else if (action == "sticks") {
+            pad->state.Gamepad.sThumbLX = static_cast<SHORT>(Number(2));
+            pad->state.Gamepad.sThumbLY = static_cast<SHORT>(Number(3));
+            pad->state.Gamepad.sThumbRX = static_cast<SHORT>(Number(4));
+            pad->state.Gamepad.sThumbRY = static_cast<SHORT>(Number(5));
+            ++pad->state.dwPacketNumber;
+        } else if (action == "triggers") {
+            pad->state.Gamepad.bLeftTrigger = static_cast<BYTE>(Number(2));
+            pad->state.Gamepad.bRightTrigger = static_cast<BYTE>(Number(3));
+            ++pad->state.dwPacketNumber;
+        } else {
+            Abort("pad: connect, disconnect, buttons, sticks or triggers");
+        }
+    } else if (command == "reset") {
+        const bool ok = ResetHostDevice();
+        if (!ok) {
+            Report(false, "device Reset failed");
+        }
+    } else if (command == "capture") {
+        host.capturePath = w.size() >= 2 ? w[1] : "";
+        host.captureRequested = true;
+        Frames(1);
+        if (host.capture.empty()) {
+            Abort("no capture was taken");
+        }
+    } else if (command == "expect-pixel") {
+        const int x = static_cast<int>(Number(1)), y = static_cast<int>(Number(2));
+        const std::uint32_t rgb = static_cast<std::uint32_t>(std::strtoul(Word(3).c_str(), nullptr, 16));
+        const int tolerance = static_cast<int>(Number(4));
+        const bool inside = x >= 0 && y >= 0 && x < host.captureWidth && y < host.captureHeight;
+        const std::uint8_t* p =
+            inside ? host.capture.data() + (static_cast<std::size_t>(y) * host.captureWidth + x) * 3
+                   : nullptr;
+        Report(inside && PixelNear(x, y, rgb, tolerance), "pixel (%d, %d) is %02X%02X%02X, expected %06X", x,
+               y, p ? p[0] : 0, p ? p[1] : 0, p ? p[2] : 0, rgb);
+    } else if (command == "expect-rect" || command == "expect-rect-below") {
+        const int x0 = static_cast<int>(Number(1)), y0 = static_cast<int>(Number(2));
+        const int x1 = static_cast<int>(Number(3)), y1 = static_cast<int>(Number(4));
+        const std::uint32_t rgb = static_cast<std::uint32_t>(std::strtoul(Word(5).c_str(), nullptr, 16));
+        const int tolerance = static_cast<int>(Number(6));
+        const double bound = Number(7);
+        const double fraction = RectFraction(x0, y0, x1, y1, rgb, tolerance);
+        const bool atLeast = command == "expect-rect";
+        Report(atLeast ? fraction >= bound : fraction <= bound,
+               "%.3f of (%d,%d)-(%d,%d) is %06X, expected %s %.3f", fraction, x0, y0, x1, y1, rgb,
+               atLeast ? ">=" : "<=", bound);
+    } else if (command == "set") {
+        const std::string& type = Word(1);
+        const std::uint32_t address = Address(2);
+        const double value = Number(3);
+        if (type == "u8")
+            Poke<std::uint8_t>(address, static_cast<std::uint8_t>(value));
+        else if (type == "u16")
+            Poke<std::uint16_t>(address, static_cast<std::uint16_t>(value));
+        else if (type == "i32")
+            Poke<std::int32_t>(address, static_cast<std::int32_t>(value));
+        else if (type == "f32")
+            Poke<float>(address, static_cast<float>(value));
+        else
+            Abort("set: u8, u16, i32 or f32");
+    } else if (command == "expect") {
+        const std::string& type = Word(1);
+        const std::uint32_t address = Address(2);
+        const double expected = Number(3);
+        const double tolerance = w.size() >= 5 ? Number(4) : 0.0;
+        double value = 0.0;
+        if (type == "u8")
+            value = Peek<std::uint8_t>(address);
+        else if (type == "u16")
+            value = Peek<std::uint16_t>(address);
+        else if (type == "i32")
+            value = Peek<std::int32_t>(address);
+        else if (type == "f32")
+            value = Peek<float>(address);
+        else
+            Abort("expect: u8, u16, i32 or f32");
+        Report(std::fabs(value - expected) <= tolerance, "%s %s = %.6g, expected %.6g", type.c_str(),
+               w[2].c_str(), value, expected);
+    } else if (command == "expect-call-site") {
+        const std::uint8_t* site = reinterpret_cast<const std::uint8_t*>(StandinMap::callSite);
+        std::int32_t displacement;
+        std::memcpy(&displacement, site + 1, 4);
+        const std::uint32_t target = StandinMap::callSite + 5 + static_cast<std::uint32_t>(displacement);
+        const bool original = site[0] == 0xE8 && target == StandinMap::siteTarget;
+        const bool wantOriginal = Word(1) == "original";
+        Report(wantOriginal ? original : (site[0] == 0xE8 && !original),
+               "call site: %02X to 0x%08X, expected %s", site[0], target,
+               wantOriginal ? "the host's call" : "a call elsewhere");
+    } else if (command == "expect-seven-bytes") {
+        const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(StandinMap::sevenBytes);
+        bool nops = true;
+        for (int i = 0; i < 7; ++i) {
+            nops = nops && bytes[i] == 0x90;
+        }
+        const bool original = std::memcmp(bytes, host.sevenBytes, 7) == 0;
+        const bool wantOriginal = Word(1) == "original";
+        Report(wantOriginal ? original : nops, "seven bytes %02X %02X %02X %02X %02X %02X %02X", bytes[0],
+               bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6]);
+        const std::uint8_t* after = bytes + 7;
+        if (!wantOriginal) {
+            Report(after[0] == 0x5D && after[1] == 0xC3, "the code after the seven bytes is untouched");
+        }
+    } else if (command == "expect-detoured") {
+        const bool want = Word(1) != "no";
+        Report(EndSceneDetoured() == want, "EndScene %s",
+               EndSceneDetoured() ? "detoured" : "as the device brought it");
+        Report(CameraUpdateDetoured() == want, "camera update %s",
+               CameraUpdateDetoured() ? "detoured" : "as the host built it");
+    } else if (command == "save-wndproc") {
+        scenario.savedWndProc = static_cast<std::uintptr_t>(GetWindowLongW(host.window, GWL_WNDPROC));
+    } else if (command == "expect-wndproc") {
+        const auto now = static_cast<std::uintptr_t>(GetWindowLongW(host.window, GWL_WNDPROC));
+        const std::string& what = Word(1);
+        HMODULE owner = nullptr;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCSTR>(now), &owner);
+        if (what == "plugin") {
+            Report(host.plugin != nullptr && owner == host.plugin,
+                   "window procedure 0x%08X is in the plug-in", static_cast<unsigned>(now));
+        } else if (what == "host") {
+            Report(owner == GetModuleHandleW(nullptr), "window procedure 0x%08X is the host's",
+                   static_cast<unsigned>(now));
+        } else {
+            Report(now == scenario.savedWndProc, "window procedure 0x%08X unchanged",
+                   static_cast<unsigned>(now));
+        }
+    } else if (command == "mark") {
+        for (const char* name : counterNames) {
+            scenario.mark[name] = Counter(name);
+        }
+    } else if (command == "expect-counter" || command == "expect-since-mark") {
+        const std::string& name = Word(1);
+        const std::uint32_t now = Counter(name);
+        const double value =
+            command == "expect-counter" ? now : static_cast<double>(now - scenario.mark[name]);
+        const std::string& op = Word(2);
+        const double expected = Number(3);
+        Report(Compare(value, op, expected), "%s%s = %.0f, expected %s %.0f", name.c_str(),
+               command == "expect-counter" ? "" : " since mark", value, op.c_str(), expected);
+    } else if (command == "save") {
+        scenario.saved[Word(1)] = SavedState{StoredView(), host.carMatrix};
+    } else if (command == "expect-moved") {
+        // expect-moved NAME camera|car DX DY DZ TOL: world position moved by (DX, DY, DZ) since saved.
+        const SavedState* then = Saved(Word(1));
+        if (then == nullptr) return;
+        const bool camera = Word(2) == "camera";
+        float before[3], after[3];
+        if (camera) {
+            CameraPosition(then->view, before);
+            CameraPosition(StoredView(), after);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                before[k] = then->car.m[12 + k];
+                after[k] = host.carMatrix.m[12 + k];
+            }
+        }
+        const float d[3] = {after[0] - before[0], after[1] - before[1], after[2] - before[2]};
+        const double tolerance = Number(6);
+        const bool close = std::fabs(d[0] - Number(3)) <= tolerance &&
+                           std::fabs(d[1] - Number(4)) <= tolerance &&
+                           std::fabs(d[2] - Number(5)) <= tolerance;
+        Report(close, "%s moved by (%.4f, %.4f, %.4f), expected (%s, %s, %s)", camera ? "camera" : "car",
+               d[0], d[1], d[2], w[3].c_str(), w[4].c_str(), w[5].c_str());
+    } else if (command == "expect-distance") {
+        // expect-distance NAME camera|car D TOL: the world position is D away from where it was.
+        const SavedState* then = Saved(Word(1));
+        if (then == nullptr) return;
+        float before[3], after[3];
+        if (Word(2) == "camera") {
+            CameraPosition(then->view, before);
+            CameraPosition(StoredView(), after);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                before[k] = then->car.m[12 + k];
+                after[k] = host.carMatrix.m[12 + k];
+            }
+        }
+        const float d = std::sqrt((after[0] - before[0]) * (after[0] - before[0]) +
+                                  (after[1] - before[1]) * (after[1] - before[1]) +
+                                  (after[2] - before[2]) * (after[2] - before[2]));
+        Report(std::fabs(d - Number(3)) <= Number(4), "%s moved %.4f since %s", w[2].c_str(), d,
+               w[1].c_str());
+    } else if (command == "expect-view-same") {
+        // expect-view-same NAME TOL: the stored view equals the saved one.
+        const SavedState* then = Saved(Word(1));
+        if (then == nullptr) return;
+        const float d = MaxDifference(then->view, StoredView());
+        Report(d <= Number(2), "view differs from %s by %.6f", w[1].c_str(), d);
+    } else if (command == "expect-view-changed") {
+        const SavedState* then = Saved(Word(1));
+        if (then == nullptr) return;
+        const float d = MaxDifference(then->view, StoredView());
+        Report(d >= Number(2), "view differs from %s by %.6f", w[1].c_str(), d);
+    } else if (command == "expect-camera") {
+        float p[3];
+        CameraPosition(StoredView(), p);
+        const double tolerance = Number(4);
+        Report(std::fabs(p[0] - Number(1)) <= tolerance && std::fabs(p[1] - Number(2)) <= tolerance &&
+                   std::fabs(p[2] - Number(3)) <= tolerance,
+               "camera at (%.4f, %.4f, %.4f)", p[0], p[1], p[2]);
+    } else if (command == "expect-view-game") {
+        const float d = MaxDifference(host.gameView, StoredView());
+        Report(d <= Number(1), "stored view is the game's own view (differs by %.6f)", d);
+    } else if (command == "expect-view-reset") {
+        // expect-view-reset X Y Z TOL: the view of a reset camera at a world position.
+        const HostMatrix expected = InvertRigid(ResetTransform(
+            static_cast<float>(Number(1)), static_cast<float>(Number(2)), static_cast<float>(Number(3))));
+        const float d = MaxDifference(expected, StoredView());
+        Report(d <= Number(4), "view of a reset camera at (%s, %s, %s): differs by %.6f %s", w[1].c_str(),
+               w[2].c_str(), w[3].c_str(), d, d <= Number(4) ? "" : MatrixText(StoredView()).c_str());
+    } else if (command == "expect-view-game-position") {
+        // The view of a reset camera standing where the game camera stood at NAME.
+        const SavedState* then = Saved(Word(1));
+        if (then == nullptr) return;
+        float p[3];
+        CameraPosition(then->view, p);
+        const HostMatrix expected = InvertRigid(ResetTransform(p[0], p[1], p[2]));
+        const float d = MaxDifference(expected, StoredView());
+        Report(d <= Number(2),
+               "view of a reset camera at the game camera's place (%.3f, %.3f, %.3f): differs by %.6f", p[0],
+               p[1], p[2], d);
+    } else if (command == "expect-view-attached") {
+        // expect-view-attached X Y Z TOL: a reset camera at (X, Y, Z) in the car's frame.
+        const HostMatrix local = ResetTransform(static_cast<float>(Number(1)), static_cast<float>(Number(2)),
+                                                static_cast<float>(Number(3)));
+        const HostMatrix expected = InvertRigid(MultiplyMatrix(local, host.carMatrix));
+        const float d = MaxDifference(expected, StoredView());
+        Report(d <= Number(4), "view attached to the car at (%s, %s, %s): differs by %.6f %s", w[1].c_str(),
+               w[2].c_str(), w[3].c_str(), d, d <= Number(4) ? "" : MatrixText(StoredView()).c_str());
+    } else if (command == "expect-view-lookat") {
+        // The view looks from the camera's place at the car, 0.75 above its origin, z up.
+        float eye[3];
+        CameraPosition(StoredView(), eye);
+        const float at[3] = {host.carMatrix.m[12], host.carMatrix.m[13], host.carMatrix.m[14] + 0.75f};
+        const float up[3] = {0.0f, 0.0f, 1.0f};
+        const HostMatrix expected = LookAtView(eye, at, up);
+        const float d = MaxDifference(expected, StoredView());
+        Report(d <= Number(1),
+               "view from (%.3f, %.3f, %.3f) looks at the car at (%.3f, %.3f): differs by %.6f", eye[0],
+               eye[1], eye[2], at[0], at[1], d);
+    } else if (command == "expect-view-spline") {
+        // expect-view-spline A B T TOL: the camera of a two-node track from A to B at parameter T
+        // (uniform Catmull-Rom with the end nodes repeated), with A's orientation.
+        const SavedState* a = Saved(Word(1));
+        const SavedState* b = Saved(Word(2));
+        if (a == nullptr || b == nullptr) return;
+        const float t = static_cast<float>(Number(3));
+        const float t2 = t * t, t3 = t2 * t;
+        const float w0 = 0.5f * (-t3 + 2 * t2 - t), w1 = 0.5f * (3 * t3 - 5 * t2 + 2);
+        const float w2 = 0.5f * (-3 * t3 + 4 * t2 + t), w3 = 0.5f * (t3 - t2);
+        float pa[3], pb[3];
+        CameraPosition(a->view, pa);
+        CameraPosition(b->view, pb);
+        HostMatrix world = InvertRigid(a->view);
+        for (int k = 0; k < 3; ++k) {
+            world.m[12 + k] = (w0 + w1) * pa[k] + (w2 + w3) * pb[k];
+        }
+        const HostMatrix expected = InvertRigid(world);
+        const float d = MaxDifference(expected, StoredView());
+        float p[3];
+        CameraPosition(StoredView(), p);
+        Report(
+            d <= Number(4),
+            "track camera at t = %s is at (%.4f, %.4f, %.4f), expected (%.4f, %.4f, %.4f): differs by %.6f",
+            w[3].c_str(), p[0], p[1], p[2], world.m[12], world.m[13], world.m[14], d);
+    } else if (command == "expect-fov") {
+        const double degrees = Peek<std::uint16_t>(StandinMap::cameraFov) * 360.0 / 65535.0;
+        Report(std::fabs(degrees - Number(1)) <= Number(2), "host FOV %.3f degrees", degrees);
+    } else if (command == "expect-file") {
+        bool foundActual = false, foundExpected = false;
+        const std::string actual = ReadLines(Word(1), foundActual);
+        const std::string expected = ReadLines(Word(2), foundExpected);
+        Report(foundActual && foundExpected && actual == expected, "%s has the contents of %s%s%s",
+               w[1].c_str(), w[2].c_str(), actual == expected ? "" : ", but reads:\n",
+               actual == expected ? "" : actual.c_str());
+    } else if (command == "expect-exists") {
+        const DWORD attributes = GetFileAttributesA(current->rest.c_str());
+        Report(attributes != INVALID_FILE_ATTRIBUTES, "%s exists", current->rest.c_str());
+    } else if (command == "self-test") {
+        SelfTest();
+    } else if (command == "repeat") {
+        const int count = static_cast<int>(Number(1));
+        const std::size_t bodyStart = index + 1;
+        std::size_t bodyEnd = bodyStart;
+        int depth = 1;
+        for (; bodyEnd < scenario.lines.size(); ++bodyEnd) {
+            const std::string& word = scenario.lines[bodyEnd].words[0];
+            depth += word == "repeat" ? 1 : (word == "end" ? -1 : 0);
+            if (depth == 0) break;
+        }
+        for (int n = 0; n < count && !scenario.aborted; ++n) {
+            for (std::size_t i = bodyStart; i < bodyEnd && !scenario.aborted; ++i) {
+                RunStep(i);
+            }
+        }
+        index = bodyEnd;
+    } else if (command == "end") {
+    } else {
+        Abort("unknown command");
+    }
+}
+
+} // namespace
+
+int RunScenario(const std::string& path) {
+    if (!LoadLines(path, scenario.lines)) {
+        std::printf("FAIL cannot read the scenario %s\n", path.c_str());
+        return -1;
+    }
+    for (std::size_t i = 0; i < scenario.lines.size() && !scenario.aborted; ++i) {
+        RunStep(i);
+    }
+    std::printf("standin: %d check(s), %d failed%s\n", scenario.checks, scenario.failures,
+                scenario.aborted ? " (stopped early)" : "");
+    return scenario.failures;
+}
+
+} // namespace vistrane
