@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host_game.h"
 
@@ -69,6 +70,10 @@ template <class Visit> void ForEachHostMaterial(Visit&& visit) {
 // Whether `filter` occurs anywhere in `name`, ignoring ASCII letter case; an empty filter
 // matches every name.
 bool MaterialNameMatches(const char* name, const char* filter);
+
+// Replaces `out` with the records of the host's material list whose names pass the filter, in
+// list order (at most maxHostMaterials of them).
+void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out);
 
 // Makes `record` the selected material; the first selection of each key keeps a copy of the
 // whole record in toolState.materialSnapshots.

@@ -5,12 +5,23 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/ui_harness.h"
 #include "tracks/track_test_support.h"
 
 namespace vistrane {
 namespace {
+
+// Whether any vertex drawn in the window's own draw list in the last frame has this colour.
+bool ColourDrawn(const char* windowName, ImU32 colour) {
+    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    if (!window) return false;
+    for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+        if (vertex.col == colour) return true;
+    }
+    return false;
+}
 
 class TracksTabTest : public test::TrackTest, public ::testing::WithParamInterface<float> {
   protected:
@@ -231,6 +242,22 @@ TEST_P(TracksTabTest, NodeSettingsEditTheSelectedNode) {
     EXPECT_TRUE(test::TextDrawn("Game speed"));
 }
 
+TEST_P(TracksTabTest, StepButtonsAddTheirSteps) {
+    AddNodes(1);
+    selectedNode = 0;
+    test::RunFrame();
+    // The "+" buttons after each field, in drawing order: time, then speed.
+    std::vector<test::UiItem> plus;
+    for (const test::UiItem& item : test::AllItems()) {
+        if (item.label == "+") plus.push_back(item);
+    }
+    ASSERT_EQ(plus.size(), 2u);
+    test::ClickAt(plus[0].centre());
+    test::ClickAt(plus[1].centre());
+    EXPECT_FLOAT_EQ(Current().nodes[0].time, 1.5f);
+    EXPECT_FLOAT_EQ(Current().nodes[0].speed, 1.1f);
+}
+
 TEST_P(TracksTabTest, SaveOffersTheTrackNameCutToTheField) {
     Current().name = std::string(100, 'n');
     test::RunFrame();
@@ -247,6 +274,21 @@ TEST_P(TracksTabTest, LoadAndRemoveTrackOpenTheirPopups) {
     ASSERT_TRUE(test::Click("REMOVE TRACK"));
     EXPECT_TRUE(toolState.removeTrackPopupOpen);
     EXPECT_EQ(trackManager.tracks.size(), 1u);
+}
+
+TEST_P(TracksTabTest, RemoveTrackTurnsRedWhenHoveredAndPressed) {
+    const ImU32 hovered = IM_COL32(220, 3, 1, 170);
+    const ImU32 pressed = IM_COL32(220, 3, 1, 255);
+    test::MoveMouse(test::FindItem("ADD TRACK").centre());
+    test::RunFrame();
+    EXPECT_FALSE(ColourDrawn("UI test window", hovered));
+    test::MoveMouse(test::FindItem("REMOVE TRACK").centre());
+    test::RunFrame();
+    EXPECT_TRUE(ColourDrawn("UI test window", hovered));
+    test::MouseButton(true);
+    test::RunFrame();
+    EXPECT_TRUE(ColourDrawn("UI test window", pressed));
+    test::MouseButton(false);
 }
 
 TEST_P(TracksTabTest, ComboChoosesTheCurrentTrack) {
