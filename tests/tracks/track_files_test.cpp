@@ -243,6 +243,13 @@ TEST_F(TrackFilesTest, SaveFailsWhenTheFileCannotBeWrittenOrThereIsNoTrack) {
     EXPECT_FALSE(fs::exists(folder / "a.bin"));
 }
 
+TEST_F(TrackFilesTest, SaveOnAFullDiskFails) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device";
+    fs::create_symlink("/dev/full", folder / "full.bin");
+    Node(1.0f);
+    EXPECT_FALSE(SaveTrackFile("full")); // it opens, but nothing can be written
+}
+
 TEST_F(TrackFilesTest, NamesLongerThanAFixedBufferAreSavedAndLoaded) {
     const std::string name(200, 'n');
     Node(1.0f);
