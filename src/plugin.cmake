@@ -24,5 +24,5 @@ target_link_libraries(vistrane_glue PUBLIC vistrane_core imgui_backends xinput9_
 add_library(vistrane_plugin MODULE ${plugin_entry_source} ${CMAKE_CURRENT_BINARY_DIR}/Vistrane.rc)
 target_compile_options(vistrane_plugin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VISTRANE_WARNINGS}>)
 target_link_libraries(vistrane_plugin PRIVATE vistrane_glue)
-target_link_options(vistrane_plugin PRIVATE -static -Wl,--exclude-all-symbols)
+target_link_options(vistrane_plugin PRIVATE -static -s -Wl,--exclude-all-symbols)
 set_target_properties(vistrane_plugin PROPERTIES OUTPUT_NAME "Vistrane" PREFIX "" SUFFIX ".asi")
