@@ -91,7 +91,7 @@ TEST_F(TrackFilesTest, ASavedTrackLoadsBackBitForBitAndPlaysTheSame) {
     c.position.z = std::numeric_limits<float>::infinity();
     Current().mode = 1;
     Current().nodeCounter = 9;
-    const std::vector<TrackNode> saved = Current().nodes;
+    const TrackNodes saved = Current().nodes;
 
     ASSERT_TRUE(SaveTrackFile("x"));
     EXPECT_EQ(ReadBytes("x.bin").size(), 8u + 48u * 3u);
