@@ -36,4 +36,4 @@ archive="$out/Vistrane-$version.zip"
 rm -f "$archive"
 (cd "$stage" && find scripts -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D "$archive" -@)
 echo "$archive"
-unzip -l "$archive"
+zip -sf "$archive"

@@ -75,7 +75,7 @@ bool FoldedFilterMatches(const char* name, std::size_t nameLength, const int* fi
 
 constexpr std::size_t filterCapacity = sizeof ToolState::materialFilter;
 
-// The filter folded once, at most its field's length.
+// The filter field's text folded once for a whole walk of the list.
 std::size_t FoldFilter(const char* filter, int (&folded)[filterCapacity]) {
     std::size_t length = 0;
     while (length < filterCapacity && filter[length] != '\0') {
@@ -88,9 +88,16 @@ std::size_t FoldFilter(const char* filter, int (&folded)[filterCapacity]) {
 } // namespace
 
 bool MaterialNameMatches(const char* name, const char* filter) {
-    int folded[filterCapacity];
-    const std::size_t filterLength = FoldFilter(filter, folded);
-    return FoldedFilterMatches(name, std::strlen(name), folded, filterLength);
+    const std::size_t nameLength = std::strlen(name);
+    const std::size_t filterLength = std::strlen(filter);
+    if (filterLength > nameLength) return false;
+    if (filterLength == 0) return true;
+    for (std::size_t start = 0; start + filterLength <= nameLength; ++start) {
+        std::size_t i = 0;
+        while (i < filterLength && Fold(name[start + i]) == Fold(filter[i])) ++i;
+        if (i == filterLength) return true;
+    }
+    return false;
 }
 
 void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out) {
