@@ -299,6 +299,7 @@ TEST_F(TrackPlaybackTest, TheSegmentSearchOnlyMovesForward) {
     SetFrameTime(-1.0f); // a clock that goes back stays in its segment
     AdvancePlayback();
     EXPECT_EQ(Current().segment, 2);
+    EXPECT_FLOAT_EQ(trackManager.playbackCamera.position.x, 1.5f); // t = -0.5, not clamped
     EXPECT_TRUE(trackManager.playing);
 }
 
