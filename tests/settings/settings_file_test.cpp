@@ -202,6 +202,28 @@ TEST_F(SettingsFileTest, ToolSettingsTakeEveryValue) {
     EXPECT_EQ(toolState.hotkeys.toggleRightWindow, 90);
 }
 
+TEST_F(SettingsFileTest, EveryHotkeyKeyFillsItsOwnHotkey) {
+    Load("[HOTKEYS]\n"
+         "ToggleUI=1\nToggleCamera=2\nToggleHUD=3\nExitTool=4\nToggleMouseInput=5\nPauseGame=6\n"
+         "MoveCameraUp=7\nMoveCameraDown=8\nMoveCameraLeft=9\nMoveCameraRight=10\nMoveCameraForward=11\n"
+         "MoveCameraBackward=12\nRotateCameraLeft=13\nRotateCameraRight=14\nRotateCameraUp=15\n"
+         "RotateCameraDown=16\nRollCameraLeft=17\nRollCameraRight=18\nIncreaseFOV=19\nDecreaseFOV=20\n"
+         "AddCameraNode=21\nPlayTrack=22\nStopTrack=23\nToggleChecked=24\nToggleHood=25\nToggleLeftDoor=26\n"
+         "ToggleRightDoor=27\nToggleTrunk=28\nToggleLeftWindow=29\nToggleRightWindow=30\n");
+    LoadToolSettings();
+    const Hotkeys& h = toolState.hotkeys;
+    const std::int32_t read[30] = {
+        h.toggleUI,         h.toggleCamera,      h.toggleHUD,         h.exitTool,
+        h.toggleMouseInput, h.pauseGame,         h.moveCameraUp,      h.moveCameraDown,
+        h.moveCameraLeft,   h.moveCameraRight,   h.moveCameraForward, h.moveCameraBackward,
+        h.rotateCameraLeft, h.rotateCameraRight, h.rotateCameraUp,    h.rotateCameraDown,
+        h.rollCameraLeft,   h.rollCameraRight,   h.increaseFOV,       h.decreaseFOV,
+        h.addCameraNode,    h.playTrack,         h.stopTrack,         h.toggleChecked,
+        h.toggleHood,       h.toggleLeftDoor,    h.toggleRightDoor,   h.toggleTrunk,
+        h.toggleLeftWindow, h.toggleRightWindow};
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(read[i], i + 1) << "hotkey " << i;
+}
+
 TEST_F(SettingsFileTest, ToolSettingsDefaults) {
     toolState.moveSpeed = 1.0f;
     toolState.useMouseToRotate = false;
