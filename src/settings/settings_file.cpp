@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/load_order.h"
 #include "common/platform.h"
 
 namespace vistrane {
 
-SettingsFile settingsFile;
+// Built before every ordinary static initialiser, so that the plug-in's start-up may load the file
+// from its own static initialisation (common/load_order.h).
+SettingsFile settingsFile VISTRANE_LOAD_STEP(2);
 
 namespace {
 

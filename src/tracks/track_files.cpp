@@ -1,8 +1,10 @@
 #include "tracks/track_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "tracks/track_manager.h"
 
@@ -161,13 +163,18 @@ bool LoadTrackFile(std::int32_t index) {
     track->name = fileName;
     track->manager = &trackManager;
     track->mode = mode;
-    track->nodes.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::uint8_t record[recordSize];
-        if (std::fread(record, 1, recordSize, file.get()) != recordSize) return false;
-        TrackNode node;
-        ReadRecord(record, node);
-        track->nodes.push_back(node);
+    // The records are read a block at a time: one read per record would cost more than the
+    // decoding itself on long tracks.
+    constexpr std::size_t recordsPerBlock = 1024;
+    std::vector<std::uint8_t> block(recordSize *
+                                    std::min<std::size_t>(recordsPerBlock, static_cast<std::size_t>(count)));
+    track->nodes.resize(static_cast<std::size_t>(count));
+    for (std::size_t first = 0; first < static_cast<std::size_t>(count); first += recordsPerBlock) {
+        const std::size_t records = std::min(recordsPerBlock, static_cast<std::size_t>(count) - first);
+        if (std::fread(block.data(), 1, records * recordSize, file.get()) != records * recordSize)
+            return false;
+        for (std::size_t i = 0; i < records; ++i)
+            ReadRecord(block.data() + i * recordSize, track->nodes[first + i]);
     }
     file.reset();
 

@@ -8,10 +8,6 @@ namespace vistrane {
 
 namespace {
 
-// True once a frame of the running playback has filled the playback camera. A stop before that
-// frame leaves the free camera where it is instead of handing it a pose that was never played.
-bool framePlayed = false;
-
 void EndPlayback() {
     trackManager.playing = false;
     trackManager.playingTrack = nullptr;
@@ -73,13 +69,14 @@ void PlayTrack() {
     const std::int32_t mode = track->mode;
     freeCamera.mode = (mode >= 0 && mode <= 2) ? static_cast<CameraMode>(mode) : CameraMode::Free;
     toolState.cameraEnabled = true;
-    framePlayed = false;
     trackManager.playingTrack = track;
     trackManager.playing = true;
 }
 
 void StopTrack() {
-    if (trackManager.playing && framePlayed) {
+    // Before the first played frame since load the playback camera holds no pose (all zero); the
+    // free camera then stays where it is.
+    if (trackManager.playing && trackManager.playbackCameraSet) {
         const PlaybackCamera& camera = trackManager.playbackCamera;
         ApplyPose({camera.position, camera.orientation, camera.fov});
     }
@@ -100,7 +97,7 @@ void AdvancePlayback() {
     camera.position = sample.position;
     camera.transform = TransformFromPose(camera.orientation, camera.position);
     camera.fov = sample.fov;
-    framePlayed = true;
+    trackManager.playbackCameraSet = true;
     HostWrite<float>(HostGame::hostGameSpeed, sample.speed);
 }
 

@@ -71,7 +71,7 @@ TEST(AxisAngle, UsesTheHalfAngleAndTheAxisUnchanged) {
     EXPECT_EQ(q.x, 0.0f);
 }
 
-TEST(NormalizeQuaternion, FollowsTheSpecialRules) {
+TEST(NormalizeQuaternion, ZeroInfinityAndNanCases) {
     const Quat zero = NormalizeQuaternion({0, 0, 0, 0});
     EXPECT_EQ(zero.x, 0.0f);
     EXPECT_EQ(zero.y, 0.0f);

@@ -1,5 +1,6 @@
 #include "input/tool_wndproc.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -391,7 +392,7 @@ std::string FileBytes(const std::string& path) {
 }
 
 TEST_F(HotkeyTest, ToggleMouseInputRewritesOnlyItsLineOfTheSettingsFile) {
-    const std::string path = ::testing::TempDir() + "hotkey_settings_test.ini";
+    const std::string path = ::testing::TempDir() + "hotkey_settings_" + std::to_string(::getpid()) + ".ini";
     const std::string before = "; camera tool\r\n"
                                "[GENERAL]\r\n"
                                "UseMouseToRotate=1 ; mouse-look\r\n"

@@ -40,10 +40,11 @@ class MaterialsModelTest : public ::testing::Test {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         folderText = folder.string();
+        savedFolder = materialFolder;
         materialFolder = folderText.c_str();
     }
     void TearDown() override {
-        materialFolder = "scripts\\Vistrane\\Materials";
+        materialFolder = savedFolder;
         std::filesystem::remove_all(folder);
     }
 
@@ -54,6 +55,7 @@ class MaterialsModelTest : public ::testing::Test {
 
     std::filesystem::path folder;
     std::string folderText;
+    const char* savedFolder = nullptr;
 };
 
 TEST_F(MaterialsModelTest, WalkFollowsTheCircularListInOrder) {
@@ -109,6 +111,21 @@ TEST_F(MaterialsModelTest, FilterIgnoresCaseAndFindsTheTextAnywhere) {
     for (const Case& c : cases) {
         EXPECT_EQ(MaterialNameMatches(c.name, c.filter), c.matches) << c.name << " / " << c.filter;
     }
+}
+
+TEST_F(MaterialsModelTest, CollectKeepsTheMatchingRecordsInListOrder) {
+    const std::vector<HostAddress> records =
+        MakeMaterialList({{"CarBody", 1}, {"Chrome", 2}, {"Glass", 3}, {"BODY_DAMAGE", 4}, {"", 5}});
+    // A name that fills its whole field still takes part, up to the field's end.
+    const std::string full = std::string(24, 'z') + "body";
+    test::WriteHostBytes(records[2] + HostMaterial::name, full.data(), 28);
+    std::vector<HostAddress> shown = {0x1234}; // replaced, not appended to
+    CollectHostMaterials("Body", shown);
+    EXPECT_EQ(shown, (std::vector<HostAddress>{records[0], records[2], records[3]}));
+    CollectHostMaterials("", shown);
+    EXPECT_EQ(shown, records);
+    CollectHostMaterials("bodyx", shown);
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(MaterialsModelTest, SnapshotIsTakenAtTheFirstSelectionOnly) {

@@ -26,6 +26,16 @@ void SetColour(HostAddress record, std::uint32_t offset, float r, float g, float
     HostWrite<float>(record + offset + 8, b);
 }
 
+// Whether any vertex drawn in the window's own draw list in the last frame has this colour.
+bool ColourDrawn(const char* windowName, ImU32 colour) {
+    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    if (!window) return false;
+    for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+        if (vertex.col == colour) return true;
+    }
+    return false;
+}
+
 class MaterialsTabTest : public ::testing::TestWithParam<float> {
   protected:
     void SetUp() override {
@@ -106,9 +116,17 @@ TEST_P(MaterialsTabTest, NumericFieldWritesTheHostRecord) {
     ASSERT_TRUE(test::TypeInto("Metallic", "0.75"));
     EXPECT_EQ(HostRead<float>(records[0] + HostMaterial::metallic), 0.75f);
     EXPECT_EQ(HostRead<float>(records[0] + HostMaterial::specularPower), 8.0f);
-    // The step buttons add 0.1; nothing is clamped.
+    // Nothing is clamped.
     ASSERT_TRUE(test::TypeInto("SpecularHotSpot", "-5"));
     EXPECT_EQ(HostRead<float>(records[0] + HostMaterial::specularHotSpot), -5.0f);
+    // The first "+" belongs to DiffuseMinLevel and adds 0.1.
+    ASSERT_TRUE(test::Click("+"));
+    EXPECT_FLOAT_EQ(HostRead<float>(records[0] + HostMaterial::diffuseMinLevel), 0.1f);
+    test::RunFrame();
+    // At scale 2 the text box is too narrow for the whole number.
+    if (Scale() == 1.0f) {
+        EXPECT_TRUE(test::TextDrawn("0.100"));
+    }
 }
 
 TEST_P(MaterialsTabTest, DiffuseColourGathersItsAlphaFromItsOwnPlace) {
@@ -147,15 +165,35 @@ TEST_P(MaterialsTabTest, ResetButtonOpensTheResetPopup) {
     EXPECT_TRUE(toolState.resetMaterialPopupOpen);
 }
 
+TEST_P(MaterialsTabTest, ResetButtonTurnsRedWhenHoveredAndPressed) {
+    ASSERT_TRUE(test::Click("Chrome"));
+    test::RunFrame();
+    const ImU32 hovered = IM_COL32(220, 3, 1, 170);
+    const ImU32 pressed = IM_COL32(220, 3, 1, 255);
+    EXPECT_FALSE(ColourDrawn("UI test window", hovered));
+    test::MoveMouse(test::FindItem("Reset").centre());
+    test::RunFrame();
+    EXPECT_TRUE(ColourDrawn("UI test window", hovered));
+    test::MouseButton(true);
+    test::RunFrame();
+    EXPECT_TRUE(ColourDrawn("UI test window", pressed));
+    test::MouseButton(false);
+    // The Save button keeps the style's colours.
+    test::MoveMouse(test::FindItem("Save").centre());
+    test::RunFrame();
+    EXPECT_FALSE(ColourDrawn("UI test window", hovered));
+}
+
 TEST_P(MaterialsTabTest, SaveButtonWritesThePreset) {
     const std::string folder = ::testing::TempDir() + "vistrane_materials_tab_" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
+    const char* savedFolder = materialFolder;
     materialFolder = folder.c_str();
     ASSERT_TRUE(test::Click("Glass"));
     test::RunFrame();
     ASSERT_TRUE(test::Click("Save"));
     EXPECT_EQ(std::filesystem::file_size(folder + "/Glass.bin"), 176u);
-    materialFolder = "scripts\\Vistrane\\Materials";
+    materialFolder = savedFolder;
     std::filesystem::remove_all(folder);
 }
 

@@ -1,5 +1,6 @@
 #include "overlay/camera_tab.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,7 +48,8 @@ class CameraTabTest : public ::testing::Test {
         ResetPlatform();
         writes.clear();
         platform.writeProfileString = RecordingWriter;
-        settingsPath = ::testing::TempDir() + "camera_tab_settings.ini";
+        // Each test runs in a process of its own, in parallel with the others: one file per process.
+        settingsPath = ::testing::TempDir() + "camera_tab_settings_" + std::to_string(::getpid()) + ".ini";
         std::remove(settingsPath.c_str());
         settingsFile = SettingsFile{};
         settingsFile.path = settingsPath;

@@ -1,0 +1,308 @@
+#include "bench_scenarios.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "imgui.h"
+
+#include "camera/free_camera.h"
+#include "common/platform.h"
+#include "common/tool_state.h"
+#include "host/frame_update.h"
+#include "host/host_game.h"
+#include "materials/materials_tab.h"
+#include "overlay/main_window.h"
+#include "overlay/overlay_config.h"
+#include "support/fake_host.h"
+#include "tracks/track_files.h"
+#include "tracks/track_manager.h"
+#include "tracks/track_playback.h"
+
+namespace vistrane::bench {
+
+namespace {
+
+// --- A frame with the overlay hidden and the camera flying -------------------------------------
+
+// A small circle well inside the window, so mouse-look turns every frame without re-centring.
+// The points are computed at set-up so that the stand-in cursor costs next to nothing.
+ScreenPoint cursorCircle[128];
+unsigned cursorStep = 0;
+
+bool MovingCursor(ScreenPoint* point) {
+    *point = cursorCircle[cursorStep++ & 127u];
+    return true;
+}
+
+// A connected gamepad at rest: polled every frame, sticks centred.
+std::uint32_t RestingPad(std::uint32_t, XINPUT_STATE* state) {
+    std::memset(state, 0, sizeof *state);
+    state->dwPacketNumber = 7;
+    return 0;
+}
+
+// A connected gamepad in use: both sticks out of their dead zones, a trigger and a shoulder held.
+std::uint32_t ActivePad(std::uint32_t, XINPUT_STATE* state) {
+    std::memset(state, 0, sizeof *state);
+    state->Gamepad.sThumbLX = 12000;
+    state->Gamepad.sThumbLY = -9000;
+    state->Gamepad.sThumbRX = 15000;
+    state->Gamepad.bRightTrigger = 200;
+    state->Gamepad.wButtons = XINPUT_GAMEPAD_LEFT_SHOULDER;
+    return 0;
+}
+
+// Keyboard flight (a move and a turn key held) with mouse-look and the gamepad polled.
+void FlyingSetUp() {
+    test::ResetFakeHost();
+    ResetPlatform();
+    ResetOverlayHooks();
+    ResetTrackManager();
+    toolState = ToolState{};
+    freeCamera = FreeCamera{};
+    for (int i = 0; i < 128; ++i) {
+        cursorCircle[i].x = 640 + static_cast<std::int32_t>(40.0 * std::cos(i * 0.049));
+        cursorCircle[i].y = 360 + static_cast<std::int32_t>(40.0 * std::sin(i * 0.049));
+    }
+    platform.getCursorPos = MovingCursor;
+    platform.getGamepadState = RestingPad;
+    HostWrite<float>(HostGame::hostFrameTime, 1.0f / 60.0f);
+    toolState.windowWidth = 1280;
+    toolState.windowHeight = 720;
+    toolState.hotkeys.moveCameraForward = 'W';
+    toolState.hotkeys.moveCameraLeft = 'A';
+    toolState.hotkeys.rotateCameraLeft = 0x25;
+    toolState.hotkeys.increaseFOV = 0x6B;
+    toolState.keyHeld['W'] = 1;
+    toolState.keyHeld[0x25] = 1;
+    toolState.cameraEnabled = true;
+    toolState.cameraResetPending = false;
+    ResetCamera();
+}
+
+// Every input at once: keyboard, mouse and both sticks, a trigger and a shoulder.
+void AllInputsSetUp() {
+    FlyingSetUp();
+    platform.getGamepadState = ActivePad;
+}
+
+void FlyingStep() {
+    FrameUpdate(nullptr);
+}
+
+// --- Track playback ------------------------------------------------------------------------------
+
+void MakePlayingTrack(int nodeCount) {
+    FlyingSetUp();
+    CameraTrack& track = *CurrentTrack();
+    track.mode = 0;
+    for (int i = 0; i < nodeCount; ++i) {
+        TrackNode node;
+        node.number = i + 1;
+        node.position = {static_cast<float>(i), static_cast<float>(i % 7), 10.0f};
+        node.orientation = {-0.5f, 0.5f, -0.5f, 0.5f};
+        node.fov = 45.0f + static_cast<float>(i % 30);
+        node.time = 5.0f;
+        node.speed = (i % 2) ? 0.5f : 1.0f;
+        track.nodes.push_back(node);
+    }
+    PlayTrack();
+}
+
+void Playback4SetUp() {
+    MakePlayingTrack(4);
+}
+void Playback10000SetUp() {
+    MakePlayingTrack(10000);
+}
+void PlaybackStep() {
+    // The 4-node track ends after 15 s of frames; it restarts at once (four additions).
+    if (!trackManager.playing) PlayTrack();
+    AdvancePlayback();
+}
+
+// --- The overlay, one frame per tab, and Dear ImGui's demo window --------------------------------
+
+std::vector<unsigned char> fontFiles[2];
+
+FontData LoadFontFile(int resourceId) {
+    std::vector<unsigned char>& bytes = fontFiles[resourceId == fontResourceDisplay ? 1 : 0];
+    if (bytes.empty()) {
+        std::FILE* file =
+            std::fopen(resourceId == fontResourceDisplay ? VISTRANE_FONT_DISPLAY : VISTRANE_FONT_BODY, "rb");
+        if (!file) return {nullptr, 0};
+        unsigned char chunk[65536];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        std::fclose(file);
+    }
+    return {bytes.data(), bytes.size()};
+}
+
+void MakeHostMaterials(int count) {
+    HostAddress previousLink = HostGame::hostMaterialList;
+    for (int i = 0; i < count; ++i) {
+        const HostAddress record = test::AllocateHostMemory(HostMaterial::size);
+        HostWrite<std::uint32_t>(record + HostMaterial::key, 0x1000u + static_cast<std::uint32_t>(i));
+        char name[HostMaterial::nameSize] = {};
+        std::snprintf(name, sizeof name, "CAR_MATERIAL_%04d", i);
+        test::WriteHostBytes(record + HostMaterial::name, name, sizeof name);
+        for (std::uint32_t v = 0; v < HostMaterial::valueCount; ++v)
+            HostWrite<float>(record + HostMaterial::values + 4 * v, 0.25f * static_cast<float>(v % 5));
+        HostWrite<HostAddress>(previousLink, record + HostMaterial::link);
+        HostWrite<HostAddress>(record + 0x08, previousLink);
+        previousLink = record + HostMaterial::link;
+    }
+    HostWrite<HostAddress>(previousLink, HostGame::hostMaterialList);
+}
+
+void StartContext() {
+    ImGui::CreateContext();
+    loadFontResource = LoadFontFile;
+    overlayIniPath = nullptr;
+    ConfigureOverlayIo();
+    ApplyOverlayStyle();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1920, 1080);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels;
+    int width, height;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+}
+
+void OverlaySetUp(OverlayTab tab) {
+    MakePlayingTrack(1000);
+    StopTrack();
+    MakeHostMaterials(1000);
+    // The time object of the Misc tab.
+    const HostAddress timeObject = test::AllocateHostMemory(16);
+    HostWrite<HostAddress>(0x9B392C, timeObject);
+    toolState.overlayVisible = true;
+    toolState.activeTab = tab;
+    StartContext();
+    // The materials list: the first record selected, so the editor shows.
+    SelectMaterial(FirstHostMaterial());
+    // Two warm-up frames: windows are created and laid out.
+    DrawMainWindow();
+    ImGui::Render();
+    DrawMainWindow();
+    ImGui::Render();
+}
+
+void OverlayStep() {
+    DrawMainWindow();
+    ImGui::Render();
+}
+
+void OverlayTearDown() {
+    ImGui::DestroyContext();
+}
+
+void CameraTabSetUp() {
+    OverlaySetUp(OverlayTab::Camera);
+}
+void TracksTabSetUp() {
+    OverlaySetUp(OverlayTab::Tracks);
+}
+void MaterialsTabSetUp() {
+    OverlaySetUp(OverlayTab::Materials);
+}
+void MiscTabSetUp() {
+    OverlaySetUp(OverlayTab::Misc);
+}
+void AboutTabSetUp() {
+    OverlaySetUp(OverlayTab::About);
+}
+
+void DemoSetUp() {
+    StartContext();
+    for (int i = 0; i < 2; ++i) {
+        ImGui::NewFrame();
+        ImGui::ShowDemoWindow();
+        ImGui::Render();
+    }
+}
+
+void DemoStep() {
+    ImGui::NewFrame();
+    ImGui::ShowDemoWindow();
+    ImGui::Render();
+}
+
+// --- Loading a large track file ------------------------------------------------------------------
+
+std::string benchFolder;
+
+void TrackFileSetUp() {
+    FlyingSetUp();
+    char pattern[] = "/tmp/vistrane-bench-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) std::abort();
+    benchFolder = made;
+    trackFolder = benchFolder;
+    MakePlayingTrack(100000);
+    StopTrack();
+    if (!SaveTrackFile("large")) std::abort();
+    trackFileList = {"large.bin"};
+    trackManager.tracks.clear();
+    trackManager.currentTrack = -1;
+}
+
+void LoadTrackStep() {
+    if (!LoadTrackFile(0)) std::abort();
+    trackManager.tracks.pop_back();
+    trackManager.currentTrack = -1;
+}
+
+void ReadBytesStep() {
+    const std::string path = benchFolder + "/large.bin";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) std::abort();
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
+    std::fclose(file);
+}
+
+void TrackFileTearDown() {
+    const std::string path = benchFolder + "/large.bin";
+    std::remove(path.c_str());
+    rmdir(benchFolder.c_str());
+}
+
+void Nothing() {}
+
+} // namespace
+
+const Scenario scenarios[] = {
+    {"frame_hidden", FlyingSetUp, FlyingStep, Nothing},
+    {"frame_all_inputs", AllInputsSetUp, FlyingStep, Nothing},
+    {"playback_4", Playback4SetUp, PlaybackStep, Nothing},
+    {"playback_10000", Playback10000SetUp, PlaybackStep, Nothing},
+    {"overlay_camera", CameraTabSetUp, OverlayStep, OverlayTearDown},
+    {"overlay_tracks", TracksTabSetUp, OverlayStep, OverlayTearDown},
+    {"overlay_materials", MaterialsTabSetUp, OverlayStep, OverlayTearDown},
+    {"overlay_misc", MiscTabSetUp, OverlayStep, OverlayTearDown},
+    {"overlay_about", AboutTabSetUp, OverlayStep, OverlayTearDown},
+    {"demo_window", DemoSetUp, DemoStep, OverlayTearDown},
+    {"load_track_100000", TrackFileSetUp, LoadTrackStep, TrackFileTearDown},
+    {"read_bytes_100000", TrackFileSetUp, ReadBytesStep, TrackFileTearDown},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+const Scenario* FindScenario(const std::string& name) {
+    for (const Scenario* s = scenarios; s->name; ++s)
+        if (name == s->name) return s;
+    return nullptr;
+}
+
+} // namespace vistrane::bench

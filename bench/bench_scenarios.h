@@ -1,0 +1,25 @@
+// The measured scenarios, shared by the Google Benchmark runs and the callgrind counts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vistrane::bench {
+
+// Heap allocations made since the program started (counted by the bench's operator new).
+std::uint64_t AllocationCount();
+
+// Each scenario has a set-up, run once, and a step, the unit that is measured.
+struct Scenario {
+    const char* name;
+    void (*setUp)();
+    void (*step)();
+    void (*tearDown)();
+};
+
+// All scenarios, in report order; a null name ends the list.
+extern const Scenario scenarios[];
+const Scenario* FindScenario(const std::string& name);
+
+} // namespace vistrane::bench

@@ -1,0 +1,241 @@
+// The Tracks tab. Everything it shows is read from the track manager every frame; it keeps only
+// the node list's selection.
+#include "tracks/tracks_tab.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "camera/free_camera.h"
+#include "common/tool_state.h"
+#include "imgui.h"
+#include "overlay/overlay_config.h"
+#include "tracks/track_files.h"
+#include "tracks/track_playback.h"
+
+namespace vistrane {
+
+std::int32_t selectedNode = -1;
+
+namespace {
+
+constexpr ImU32 red = 0xFF0000FF;
+// REMOVE TRACK's red (220, 3, 1), pressed and hovered.
+constexpr ImVec4 removeActive(0.8627451f, 0.011764706f, 0.003921569f, 1.0f);
+constexpr ImVec4 removeHovered(0.8627451f, 0.011764706f, 0.003921569f, 0.6666667f);
+
+// The values that decide which controls are enabled, taken once at the start of the frame.
+struct TabState {
+    bool playing;       // P
+    bool camera;        // C
+    bool hasTracks;     // T
+    bool hasNodes;      // N
+    bool modeMatches;   // M
+    bool modeWarning;   // W
+    std::int32_t nodes; // K
+    std::int32_t mode;  // the current track's mode
+};
+
+TabState ReadTabState() {
+    TabState state = {};
+    state.playing = trackManager.playing;
+    state.camera = toolState.cameraEnabled;
+    state.hasTracks = !trackManager.tracks.empty();
+    state.mode = -1;
+    if (const CameraTrack* track = CurrentTrack()) {
+        const std::int32_t cameraMode = static_cast<std::int32_t>(freeCamera.mode);
+        state.nodes = static_cast<std::int32_t>(track->nodes.size());
+        state.hasNodes = state.nodes > 0;
+        state.mode = track->mode;
+        state.modeMatches = track->mode == -1 || track->mode == cameraMode;
+        state.modeWarning = track->mode != -1 && track->mode != cameraMode;
+    }
+    return state;
+}
+
+// The selected node when the selection lies within the current track, else null.
+TrackNode* SelectedTrackNode() {
+    CameraTrack* track = CurrentTrack();
+    if (!track || selectedNode < 0 || selectedNode >= static_cast<std::int32_t>(track->nodes.size())) {
+        return nullptr;
+    }
+    return &track->nodes[static_cast<std::size_t>(selectedNode)];
+}
+
+bool CommandButton(const char* label, bool disabled) {
+    const float scale = OverlayScale();
+    ImGui::BeginDisabled(disabled);
+    const bool pressed = ImGui::Button(label, ImVec2(120.0f * scale, 30.0f * scale));
+    ImGui::EndDisabled();
+    return pressed;
+}
+
+void DrawModeLine(const TabState& state) {
+    if (!state.modeWarning) {
+        ImGui::TextUnformatted("");
+        return;
+    }
+    const char* name = CameraModeName(state.mode);
+    ImGui::PushStyleColor(ImGuiCol_Text, red);
+    ImGui::TextUnformatted("Camera mode does not match! Intended mode:");
+    ImGui::SameLine();
+    // A mode outside 0..2 comes only from a damaged track file.
+    ImGui::TextUnformatted(name ? name : "Unknown");
+    ImGui::PopStyleColor();
+}
+
+void DrawButtonTable(const TabState& state) {
+    if (!ImGui::BeginTable("TracksTabTable", 5, 0, ImVec2(0, 0))) return;
+    const float scale = OverlayScale();
+
+    ImGui::TableNextRow();
+    ImGui::TableSetColumnIndex(0);
+    if (CommandButton("PLAY", state.playing || !state.hasNodes)) {
+        PlayTrack();
+        selectedNode = -1;
+    }
+    ImGui::TableSetColumnIndex(1);
+    if (CommandButton("STOP", !state.playing)) StopTrack();
+    ImGui::TableSetColumnIndex(2);
+    if (CommandButton("ADD NODE", state.playing || !state.camera || !state.modeMatches)) AddCameraNode();
+    ImGui::TableSetColumnIndex(3);
+    if (CommandButton("REMOVE NODE", state.playing || selectedNode == -1)) {
+        RemoveNode(selectedNode);
+        selectedNode = -1;
+    }
+    ImGui::TableSetColumnIndex(4);
+    if (CommandButton("ADD TRACK", state.playing)) AddTrack();
+
+    ImGui::TableNextRow();
+    ImGui::TableSetColumnIndex(4);
+    ImGui::BeginDisabled(state.playing || !state.hasTracks);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, removeActive);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, removeHovered);
+    if (ImGui::Button("REMOVE TRACK", ImVec2(120.0f * scale, 30.0f * scale)))
+        toolState.removeTrackPopupOpen = true;
+    ImGui::PopStyleColor(2);
+    ImGui::EndDisabled();
+
+    ImGui::TableNextRow();
+    ImGui::TableSetColumnIndex(4);
+    if (CommandButton("SAVE", state.playing || trackManager.currentTrack < 0)) {
+        if (const CameraTrack* track = CurrentTrack()) {
+            // A name longer than the field (a long file name) is cut to fit.
+            std::snprintf(trackFileName, sizeof trackFileName, "%s", track->name.c_str());
+            toolState.savePopupOpen = true;
+        }
+    }
+    ImGui::BeginDisabled(state.playing);
+    if (ImGui::Button("LOAD", ImVec2(120.0f * scale, 30.0f * scale))) {
+        ListTrackFiles();
+        selectedFile = -1;
+        toolState.loadPopupOpen = true;
+    }
+    DrawTrackCombo();
+    ImGui::EndDisabled();
+
+    ImGui::EndTable();
+}
+
+void DrawNodeList() {
+    const float scale = OverlayScale();
+    if (!ImGui::BeginListBox("##NodesListBox", ImVec2(200.0f * scale, 200.0f * scale))) return;
+    if (CameraTrack* track = CurrentTrack()) {
+        // Only the rows in view are formatted and submitted.
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(track->nodes.size()));
+        while (clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+                TrackNode& node = track->nodes[static_cast<std::size_t>(i)];
+                FormatNodeLabel(node);
+                ImGui::PushID(i);
+                if (ImGui::Selectable(node.label, i == selectedNode)) selectedNode = i;
+                ImGui::PopID();
+            }
+        }
+    }
+    ImGui::EndListBox();
+}
+
+void DrawNodeButtons(const TabState& state) {
+    const float scale = OverlayScale();
+    ImGui::SetCursorPos(ImVec2(220.0f * scale, 180.0f * scale));
+    if (CommandButton("MOVE UP", state.playing || selectedNode < 0 || selectedNode == 0)) {
+        MoveNodeUp(selectedNode);
+        selectedNode = selectedNode - 1;
+    }
+    ImGui::SetCursorPos(ImVec2(220.0f * scale, 220.0f * scale));
+    if (CommandButton("MOVE DOWN", state.playing || selectedNode < 0 || selectedNode == state.nodes - 1)) {
+        MoveNodeDown(selectedNode);
+        selectedNode = selectedNode + 1;
+    }
+    ImGui::BeginDisabled(state.playing || selectedNode < 0 || !state.camera || state.modeWarning);
+    ImGui::SetCursorPos(ImVec2(220.0f * scale, 260.0f * scale));
+    if (ImGui::Button("PREVIEW", ImVec2(120.0f * scale, 30.0f * scale))) PreviewNode(selectedNode);
+    ImGui::SetCursorPos(ImVec2(220.0f * scale, 300.0f * scale));
+    if (ImGui::Button("EDIT", ImVec2(120.0f * scale, 30.0f * scale))) RecaptureNode(selectedNode);
+    ImGui::EndDisabled();
+}
+
+void DrawNodeSettings(const TabState& state) {
+    const float scale = OverlayScale();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 50.0f * scale);
+    if (!ImGui::BeginTable("Node settings", 3, 0, ImVec2(0, 0))) return;
+    ImGui::TableNextRow();
+    ImGui::BeginDisabled(state.playing || selectedNode < 0);
+
+    // Without a node at the selection both fields edit one scratch value, lost every frame.
+    float scratch = 0.0f;
+    TrackNode* node = SelectedTrackNode();
+    float* time = node ? &node->time : &scratch;
+    float* speed = node ? &node->speed : &scratch;
+
+    ImGui::TableSetColumnIndex(0);
+    ImGui::TextUnformatted("Node time");
+    ImGui::PushItemWidth(200.0f * scale);
+    ImGui::InputFloat("##nodeTime", time, 0.5f, 1.5f);
+    ImGui::PopItemWidth();
+
+    ImGui::TableSetColumnIndex(1);
+    ImGui::TextUnformatted("Game speed");
+    ImGui::PushItemWidth(200.0f * scale);
+    ImGui::InputFloat("##nodeSpeed", speed, 0.1f, 0.3f);
+    ImGui::PopItemWidth();
+
+    ImGui::EndDisabled();
+    ImGui::EndTable();
+}
+
+} // namespace
+
+void FormatNodeLabel(TrackNode& node) {
+    std::snprintf(node.label, sizeof node.label, "%d) Time=%.2f, Speed=%.2f", static_cast<int>(node.number),
+                  static_cast<double>(node.time), static_cast<double>(node.speed));
+}
+
+void DrawTrackCombo() {
+    ImGui::PushItemWidth(120.0f * OverlayScale());
+    int current = static_cast<int>(trackManager.currentTrack);
+    const auto trackName = [](void*, int index) -> const char* {
+        if (index < 0 || index >= static_cast<int>(trackManager.tracks.size())) return "";
+        return trackManager.tracks[static_cast<std::size_t>(index)]->name.c_str();
+    };
+    if (ImGui::Combo("##CameraTrack", &current, trackName, nullptr,
+                     static_cast<int>(trackManager.tracks.size()))) {
+        if (current >= 0 && current < static_cast<int>(trackManager.tracks.size())) {
+            trackManager.currentTrack = static_cast<std::int32_t>(current);
+        }
+    }
+    ImGui::PopItemWidth();
+}
+
+void DrawTracksTab() {
+    const TabState state = ReadTabState();
+    DrawModeLine(state);
+    DrawButtonTable(state);
+    ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x * OverlayScale(), 180.0f * OverlayScale()));
+    DrawNodeList();
+    DrawNodeButtons(state);
+    DrawNodeSettings(state);
+}
+
+} // namespace vistrane

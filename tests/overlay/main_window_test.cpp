@@ -1,0 +1,211 @@
+#include "overlay/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "camera/free_camera.h"
+#include "common/platform.h"
+#include "common/tool_state.h"
+#include "overlay/about_texts.h"
+#include "support/fake_host.h"
+#include "support/ui_harness.h"
+#include "tracks/track_manager.h"
+
+namespace vistrane {
+namespace {
+
+ImGuiWindow* Window(const char* name) {
+    return ImGui::FindWindowByName(name);
+}
+
+class MainWindowTest : public ::testing::TestWithParam<float> {
+  protected:
+    void SetUp() override {
+        toolState = ToolState{};
+        freeCamera = FreeCamera{};
+        test::ResetFakeHost();
+        ResetPlatform();
+        ResetTrackManager();
+        test::StartUi({GetParam()});
+        test::SetUiFrame(DrawMainWindow);
+        test::RunFrame();
+    }
+    void TearDown() override {
+        test::StopUi();
+        ResetTrackManager();
+    }
+    float Scale() const { return GetParam(); }
+    ImVec2 MainSize() { return test::FindWindow(mainWindowName).size; }
+};
+
+TEST_P(MainWindowTest, SizeFlagsAndTabBarOnTheCameraTab) {
+    const test::UiWindow main = test::FindWindow(mainWindowName);
+    ASSERT_TRUE(main.found);
+    EXPECT_FLOAT_EQ(main.size.x, 700.0f * Scale());
+    EXPECT_FLOAT_EQ(main.size.y, 380.0f * Scale());
+    EXPECT_EQ(Window(mainWindowName)->Flags & 0xFF, 0x0B);
+
+    const float padding = ImGui::GetStyle().WindowPadding.x;
+    const float width = (700.0f * Scale() - 2.0f * padding) / 5.0f;
+    const char* labels[] = {"CAMERA", "TRACKS", "MATERIALS", "MISC", "ABOUT"};
+    for (int i = 0; i < 5; ++i) {
+        const test::UiItem button = test::FindItem(labels[i]);
+        ASSERT_TRUE(button.found) << labels[i];
+        EXPECT_FLOAT_EQ(button.rect.GetWidth(), width) << labels[i];
+        EXPECT_FLOAT_EQ(button.rect.GetHeight(), 40.0f * Scale()) << labels[i];
+        EXPECT_FLOAT_EQ(button.rect.Min.x - main.pos.x, padding + i * width) << labels[i];
+        EXPECT_FLOAT_EQ(button.rect.Min.y - main.pos.y, 58.0f * Scale()) << labels[i];
+        EXPECT_EQ(test::FindText(labels[i]).font, 2) << labels[i];
+        EXPECT_EQ(test::FindText(labels[i]).colour, i == 0 ? 0xFF000000u : 0xFFFFFFFFu) << labels[i];
+    }
+    // The tab's contents in font 3.
+    EXPECT_EQ(test::FindText("Movement speed").font, 3);
+}
+
+TEST_P(MainWindowTest, HeaderIsCentredInTheDisplayFace) {
+    const test::UiText header = test::FindText("VISTRANE");
+    ASSERT_TRUE(header.found);
+    EXPECT_EQ(header.font, 1);
+    EXPECT_EQ(header.colour, 0xFF000000u);
+    const test::UiWindow main = test::FindWindow(mainWindowName);
+    const float centre = (header.rect.Min.x + header.rect.Max.x) / 2.0f - main.pos.x;
+    EXPECT_NEAR(centre, 350.0f * Scale(), 3.0f * Scale());
+    EXPECT_GT(header.rect.Min.y - main.pos.y, 12.0f * Scale());
+    EXPECT_LT(header.rect.Max.y - main.pos.y, 58.0f * Scale());
+}
+
+TEST_P(MainWindowTest, HeightFollowsTheTabActiveAtTheStartOfTheFrame) {
+    ASSERT_TRUE(test::Click("MATERIALS"));
+    EXPECT_EQ(toolState.activeTab, OverlayTab::Materials);
+    // The new tab's contents are drawn in the frame of the click, still at the old height.
+    EXPECT_FALSE(test::FindItem("ENABLE").found);
+    EXPECT_FLOAT_EQ(MainSize().y, 380.0f * Scale());
+    test::RunFrame();
+    EXPECT_FLOAT_EQ(MainSize().y, 1000.0f * Scale());
+
+    struct Case {
+        const char* tab;
+        float height;
+    };
+    for (const Case& c : {Case{"TRACKS", 450}, Case{"MISC", 380}, Case{"ABOUT", 380}, Case{"CAMERA", 380}}) {
+        ASSERT_TRUE(test::Click(c.tab));
+        test::RunFrame();
+        EXPECT_FLOAT_EQ(MainSize().y, c.height * Scale()) << c.tab;
+        EXPECT_FLOAT_EQ(MainSize().x, 700.0f * Scale()) << c.tab;
+    }
+}
+
+TEST_P(MainWindowTest, PlaybackKeepsTheTracksTab) {
+    trackManager.playing = true;
+    ASSERT_TRUE(test::Click("CAMERA"));
+    EXPECT_EQ(toolState.activeTab, OverlayTab::Tracks);
+    EXPECT_FALSE(test::FindItem("ENABLE").found);
+    ASSERT_TRUE(test::Click("ABOUT"));
+    EXPECT_EQ(toolState.activeTab, OverlayTab::Tracks);
+    test::MoveMouse(ImVec2(1900, 1070));
+    EXPECT_EQ(test::FindText("TRACKS").colour, 0xFF000000u);
+    EXPECT_EQ(test::FindText("ABOUT").colour, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(MainSize().y, 450.0f * Scale());
+    trackManager.playing = false;
+}
+
+TEST_P(MainWindowTest, AnOpenPopupLocksTheMainWindowButNotItself) {
+    toolState.savePopupOpen = true;
+    test::RunFrame();
+    test::MoveWindow("Save", ImVec2(60, 60 + 300 * Scale())); // below the tab bar and the header buttons
+    test::RunFrame();
+    for (const char* label : {"CAMERA", "TRACKS", "MATERIALS", "MISC", "ABOUT", "ENABLE", "##CameraFov"})
+        EXPECT_TRUE(test::FindItem(label).disabled) << label;
+    ASSERT_TRUE(test::Click("MATERIALS"));
+    EXPECT_EQ(toolState.activeTab, OverlayTab::Camera);
+    ASSERT_TRUE(test::Click("ENABLE"));
+    EXPECT_FALSE(toolState.cameraEnabled);
+
+    const test::UiItem close = test::FindItem("X", "Save");
+    ASSERT_TRUE(close.found);
+    EXPECT_FALSE(close.disabled);
+    ASSERT_TRUE(test::Click("X", "Save"));
+    EXPECT_FALSE(toolState.savePopupOpen);
+    test::RunFrame();
+    EXPECT_FALSE(test::FindItem("MATERIALS").disabled);
+    ASSERT_TRUE(test::Click("MATERIALS"));
+    EXPECT_EQ(toolState.activeTab, OverlayTab::Materials);
+}
+
+TEST_P(MainWindowTest, EveryPopupFlagLocksAndShowsItsPopupInTableOrder) {
+    struct Popup {
+        bool ToolState::*flag;
+        const char* title;
+        float width, height;
+    };
+    const Popup popups[] = {
+        {&ToolState::savePopupOpen, "Save", 480, 150},
+        {&ToolState::loadPopupOpen, "Load", 480, 310},
+        {&ToolState::removeTrackPopupOpen, "Remove track", 365, 170},
+        {&ToolState::resetMaterialPopupOpen, "Reset", 480, 150},
+    };
+    for (const Popup& popup : popups) {
+        toolState.*popup.flag = true;
+        test::RunFrames(2);
+        const test::UiWindow window = test::FindWindow(popup.title);
+        ASSERT_TRUE(window.active) << popup.title;
+        EXPECT_FLOAT_EQ(window.size.x, popup.width * Scale()) << popup.title;
+        EXPECT_FLOAT_EQ(window.size.y, popup.height * Scale()) << popup.title;
+        EXPECT_EQ(Window(popup.title)->Flags & 0xFF, 0x3B) << popup.title;
+        EXPECT_TRUE(test::TextDrawn(popup.title)) << popup.title;
+        EXPECT_TRUE(test::FindItem("CAMERA").disabled) << popup.title;
+        toolState.*popup.flag = false;
+    }
+
+    // All four at once: all drawn, begun in the order of the table.
+    for (const Popup& popup : popups) toolState.*popup.flag = true;
+    test::RunFrame();
+    int previous = -1;
+    for (const Popup& popup : popups) {
+        ASSERT_TRUE(test::FindWindow(popup.title).active) << popup.title;
+        const int order = Window(popup.title)->BeginOrderWithinContext;
+        EXPECT_GT(order, previous) << popup.title;
+        previous = order;
+    }
+    for (const Popup& popup : popups) toolState.*popup.flag = false;
+}
+
+TEST_P(MainWindowTest, AboutLinkButtonNearTheBottomOfTheWindow) {
+    ASSERT_TRUE(test::Click("ABOUT"));
+    test::RunFrame();
+    const test::UiWindow main = test::FindWindow(mainWindowName);
+    EXPECT_FLOAT_EQ(main.size.y, 380.0f * Scale());
+    const test::UiItem link = test::FindItem(AboutTexts::linkButton);
+    ASSERT_TRUE(link.found);
+    EXPECT_FLOAT_EQ(link.rect.Min.y - main.pos.y, 340.0f * Scale());
+    EXPECT_FLOAT_EQ(link.rect.Max.y - main.pos.y, 370.0f * Scale());
+    EXPECT_LE(link.rect.Max.y - main.pos.y, main.size.y);
+}
+
+TEST_P(MainWindowTest, ARebuiltContextPutsTheWindowWhereTheLayoutFileKeptIt) {
+    const std::string layout = ::testing::TempDir() + "main_window_layout.ini";
+    std::remove(layout.c_str());
+    test::StartUi({Scale(), ImVec2(1920, 1080), layout.c_str()});
+    test::SetUiFrame(DrawMainWindow);
+    test::RunFrame();
+    test::MoveWindow(mainWindowName, ImVec2(321, 123));
+    test::RunFrame();
+    test::StopUi(); // the context writes its layout file as it goes, like a device reset
+
+    test::StartUi({Scale(), ImVec2(1920, 1080), layout.c_str()});
+    test::SetUiFrame(DrawMainWindow);
+    test::RunFrame();
+    const test::UiWindow main = test::FindWindow(mainWindowName);
+    EXPECT_FLOAT_EQ(main.pos.x, 321.0f);
+    EXPECT_FLOAT_EQ(main.pos.y, 123.0f);
+    EXPECT_FLOAT_EQ(main.size.y, 380.0f * Scale()); // the size is the tool's, not the file's
+    test::StopUi();
+    std::remove(layout.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, MainWindowTest, ::testing::Values(1.0f, 2.0f));
+
+} // namespace
+} // namespace vistrane

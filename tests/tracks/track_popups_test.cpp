@@ -1,0 +1,193 @@
+// The Save, Load and Remove track popup bodies, drawn headless against real track files.
+#include "tracks/track_popups.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/ui_harness.h"
+#include "tracks/track_test_support.h"
+
+namespace vistrane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TrackPopupsTest : public test::TrackTest, public ::testing::WithParamInterface<float> {
+  protected:
+    void SetUp() override {
+        TrackTest::SetUp();
+        static int serial = 0;
+        folder = fs::temp_directory_path() /
+                 ("vistrane-popups-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        savedFolder = trackFolder;
+        trackFolder = folder.string();
+        test::StartUi({GetParam()});
+    }
+    void TearDown() override {
+        test::StopUi();
+        trackFolder = savedFolder;
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    float Scale() const { return GetParam(); }
+
+    static void Show(void (*body)()) {
+        test::SetUiBody(body);
+        test::RunFrame();
+    }
+    static void ExpectRedMessage(const char* text) {
+        const test::UiText message = test::FindText(text);
+        ASSERT_TRUE(message.found) << text;
+        EXPECT_EQ(message.colour, 0xFF0000FFu);
+    }
+
+    fs::path folder;
+    std::string savedFolder;
+};
+
+TEST_P(TrackPopupsTest, SaveLaysOutItsFieldAndButton) {
+    Show(DrawSaveTrackPopup);
+    const test::UiText label = test::FindText("File name:");
+    const test::UiText extension = test::FindText(".bin");
+    const test::UiItem field = test::FindItem("##FileName");
+    const test::UiItem save = test::FindItem("Save");
+    ASSERT_TRUE(label.found && extension.found && field.found && save.found);
+    EXPECT_GT(field.rect.Min.x, label.rect.Max.x);
+    EXPECT_GT(extension.rect.Min.x, field.rect.Max.x);
+    EXPECT_FLOAT_EQ(save.rect.GetWidth(), 120.0f * Scale());
+    EXPECT_FLOAT_EQ(save.rect.GetHeight(), 30.0f * Scale());
+    EXPECT_GE(save.rect.Min.y, field.rect.Max.y + 15.0f * Scale());
+}
+
+TEST_P(TrackPopupsTest, SaveWithoutANameAsksForOne) {
+    toolState.savePopupOpen = true;
+    Show(DrawSaveTrackPopup);
+    ASSERT_TRUE(test::Click("Save"));
+    ExpectRedMessage("Enter the file name");
+    EXPECT_TRUE(toolState.savePopupOpen);
+    EXPECT_TRUE(fs::is_empty(folder));
+    const test::UiText message = test::FindText("Enter the file name");
+    EXPECT_GT(message.rect.Min.y, test::FindItem("Save").rect.Max.y);
+}
+
+TEST_P(TrackPopupsTest, SaveWritesTheFileAndRenamesTheTrack) {
+    Node(1.0f);
+    toolState.savePopupOpen = true;
+    Show(DrawSaveTrackPopup);
+    ASSERT_TRUE(test::TypeInto("##FileName", "Track 1"));
+    ASSERT_TRUE(test::Click("Save"));
+    EXPECT_FALSE(toolState.savePopupOpen);
+    EXPECT_EQ(Current().name, "Track 1");
+    EXPECT_EQ(fs::file_size(folder / "Track 1.bin"), 8u + 48u);
+    EXPECT_EQ(trackMessage, nullptr);
+}
+
+TEST_P(TrackPopupsTest, FailedSaveMessageSurvivesAndShowsUnderLoad) {
+    trackFolder = (folder / "missing").string();
+    std::snprintf(trackFileName, sizeof trackFileName, "%s", "x");
+    toolState.savePopupOpen = true;
+    Show(DrawSaveTrackPopup);
+    ASSERT_TRUE(test::Click("Save"));
+    ExpectRedMessage("Unable to save");
+    EXPECT_TRUE(toolState.savePopupOpen);
+    EXPECT_EQ(Current().name, "Track 0");
+
+    // Closed, then the Load popup opened: the message is still there until Load is pressed.
+    toolState.savePopupOpen = false;
+    Show(DrawLoadTrackPopup);
+    ExpectRedMessage("Unable to save");
+    EXPECT_GT(test::FindText("Unable to save").rect.Min.y, test::FindItem("Load").rect.Max.y);
+    ASSERT_TRUE(test::Click("Load"));
+    EXPECT_FALSE(test::TextDrawn("Unable to save"));
+    ExpectRedMessage("Choose a file to load");
+}
+
+TEST_P(TrackPopupsTest, LoadListsTheFolderAndAddsTheChosenTrack) {
+    Node(1.0f);
+    Node(2.0f);
+    ASSERT_TRUE(SaveTrackFile("two"));
+    fs::create_directories(folder / "sub");
+    ListTrackFiles();
+    selectedFile = -1;
+    toolState.loadPopupOpen = true;
+    Show(DrawLoadTrackPopup);
+
+    const test::UiItem load = test::FindItem("Load");
+    EXPECT_FLOAT_EQ(load.rect.GetWidth(), 120.0f * Scale());
+    ASSERT_TRUE(test::FindItem("sub").found);
+    ASSERT_TRUE(test::Click("sub"));
+    EXPECT_EQ(test::FindItem("sub").rect.Min.x, test::FindItem("two.bin").rect.Min.x);
+    ASSERT_TRUE(test::Click("Load"));
+    ExpectRedMessage("Unable to load");
+    EXPECT_TRUE(toolState.loadPopupOpen);
+    EXPECT_EQ(trackManager.tracks.size(), 1u);
+
+    ASSERT_TRUE(test::Click("two.bin"));
+    ASSERT_TRUE(test::Click("Load"));
+    EXPECT_FALSE(toolState.loadPopupOpen);
+    ASSERT_EQ(trackManager.tracks.size(), 2u);
+    EXPECT_EQ(trackManager.currentTrack, 1);
+    EXPECT_EQ(Current().name, "two.bin");
+    EXPECT_EQ(Current().nodes.size(), 2u);
+    EXPECT_EQ(trackMessage, nullptr);
+}
+
+TEST_P(TrackPopupsTest, LoadListBoxHasItsSize) {
+    Show(DrawLoadTrackPopup);
+    test::UiItem list;
+    for (const test::UiItem& item : test::AllItems()) {
+        if (item.label.rfind("UI test window/", 0) == 0) list = item;
+    }
+    ASSERT_TRUE(list.found);
+    EXPECT_FLOAT_EQ(list.rect.GetWidth(), 470.0f * Scale());
+    EXPECT_FLOAT_EQ(list.rect.GetHeight(), 195.0f * Scale());
+    EXPECT_GT(test::FindItem("Load").rect.Min.y, list.rect.Max.y);
+}
+
+TEST_P(TrackPopupsTest, RemoveTrackYesRemovesTheCurrentTrack) {
+    AddTrack();
+    toolState.removeTrackPopupOpen = true;
+    Show(DrawRemoveTrackPopup);
+    EXPECT_TRUE(test::TextDrawn("Are you sure you want to remove the current track?"));
+    const test::UiItem yes = test::FindItem("Yes");
+    const test::UiItem cancel = test::FindItem("Cancel");
+    EXPECT_FLOAT_EQ(yes.rect.GetWidth(), 120.0f * Scale());
+    EXPECT_FLOAT_EQ(cancel.rect.GetHeight(), 30.0f * Scale());
+    EXPECT_FLOAT_EQ(cancel.rect.Min.x - yes.rect.Max.x, ImGui::GetStyle().ItemSpacing.x + 100.0f * Scale());
+    EXPECT_FLOAT_EQ(cancel.rect.Min.y, yes.rect.Min.y);
+
+    ASSERT_TRUE(test::Click("Yes"));
+    EXPECT_FALSE(toolState.removeTrackPopupOpen);
+    ASSERT_EQ(trackManager.tracks.size(), 1u);
+    EXPECT_EQ(Current().name, "Track 0");
+}
+
+TEST_P(TrackPopupsTest, RemoveTrackCancelKeepsTheTrack) {
+    toolState.removeTrackPopupOpen = true;
+    Show(DrawRemoveTrackPopup);
+    ASSERT_TRUE(test::Click("Cancel"));
+    EXPECT_FALSE(toolState.removeTrackPopupOpen);
+    EXPECT_EQ(trackManager.tracks.size(), 1u);
+}
+
+TEST_P(TrackPopupsTest, RemoveTrackWithoutATrackOnlyCloses) {
+    RemoveCurrentTrack();
+    toolState.removeTrackPopupOpen = true;
+    Show(DrawRemoveTrackPopup);
+    ASSERT_TRUE(test::Click("Yes"));
+    EXPECT_FALSE(toolState.removeTrackPopupOpen);
+    EXPECT_TRUE(trackManager.tracks.empty());
+    EXPECT_EQ(trackManager.currentTrack, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TrackPopupsTest, ::testing::Values(1.0f, 2.0f));
+
+} // namespace
+} // namespace vistrane

@@ -1,0 +1,167 @@
+// Track files in a Windows process: the plug-in's relative Tracks folder, the folder listing and
+// names in the active code page.
+#include "tracks/track_files.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tracks/track_manager.h"
+
+namespace vistrane {
+namespace {
+
+class TrackFilesWin32Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char temp[MAX_PATH];
+        ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+        // Process ids repeat between Wine sessions: take the first name that is free.
+        bool created = false;
+        for (int attempt = 0; attempt < 1000 && !created; ++attempt) {
+            root = std::string(temp) + "vistrane-tracks-" + std::to_string(GetCurrentProcessId()) + "-" +
+                   std::to_string(++serial);
+            created = CreateDirectoryA(root.c_str(), nullptr);
+        }
+        ASSERT_TRUE(created);
+        ASSERT_TRUE(SetCurrentDirectoryA(root.c_str()));
+        // The folders the overlay creates at its first frame.
+        ASSERT_TRUE(CreateDirectoryA("scripts", nullptr));
+        ASSERT_TRUE(CreateDirectoryA("scripts\\Vistrane", nullptr));
+        ASSERT_TRUE(CreateDirectoryA("scripts\\Vistrane\\Tracks", nullptr));
+        ResetTrackManager();
+        ResetTrackFiles();
+    }
+    void TearDown() override {
+        SetCurrentDirectoryA("\\");
+        RemoveTree(root);
+    }
+    static void RemoveTree(const std::string& path) {
+        WIN32_FIND_DATAA entry;
+        const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = entry.cFileName;
+                if (name == "." || name == "..") continue;
+                const std::string child = path + "\\" + name;
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    RemoveTree(child);
+                else
+                    DeleteFileA(child.c_str());
+            } while (FindNextFileA(search, &entry));
+            FindClose(search);
+        }
+        RemoveDirectoryA(path.c_str());
+    }
+    static void CreateWide(const wchar_t* name) {
+        const std::wstring path = std::wstring(L"scripts\\Vistrane\\Tracks\\") + name;
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const char header[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        DWORD written = 0;
+        WriteFile(file, header, sizeof header, &written, nullptr);
+        CloseHandle(file);
+    }
+    static std::vector<std::string> SortedList() {
+        ListTrackFiles();
+        std::vector<std::string> names = trackFileList;
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::int32_t IndexOf(const std::string& name) {
+        const auto found = std::find(trackFileList.begin(), trackFileList.end(), name);
+        return found == trackFileList.end() ? -1 : static_cast<std::int32_t>(found - trackFileList.begin());
+    }
+
+    std::string root;
+    static int serial;
+};
+int TrackFilesWin32Test::serial = 0;
+
+TEST_F(TrackFilesWin32Test, SavesIntoTheRelativeTracksFolderAndLoadsFromTheList) {
+    EXPECT_EQ(trackFolder, "scripts\\Vistrane\\Tracks");
+    CameraTrack& track = *CurrentTrack();
+    TrackNode node;
+    node.number = 1;
+    node.position = {1.0f, 2.0f, 3.0f};
+    node.orientation = {0.0f, 0.0f, 0.0f, 1.0f};
+    node.fov = 50.0f;
+    track.nodes.push_back(node);
+    track.mode = 1;
+    ASSERT_TRUE(SaveTrackFile("Track 0"));
+    EXPECT_EQ(GetFileAttributesA("scripts\\Vistrane\\Tracks\\Track 0.bin") != INVALID_FILE_ATTRIBUTES, true);
+    ASSERT_TRUE(CreateDirectoryA("scripts\\Vistrane\\Tracks\\sub", nullptr));
+    CreateWide(L"notes.txt");
+
+    EXPECT_EQ(SortedList(), (std::vector<std::string>{"Track 0.bin", "notes.txt", "sub"}));
+    EXPECT_FALSE(LoadTrackFile(IndexOf("sub"))); // a folder does not open as a file
+    EXPECT_EQ(trackManager.tracks.size(), 1u);
+    ASSERT_TRUE(LoadTrackFile(IndexOf("Track 0.bin")));
+    EXPECT_EQ(CurrentTrack()->name, "Track 0.bin");
+    EXPECT_EQ(CurrentTrack()->mode, 1);
+    ASSERT_EQ(CurrentTrack()->nodes.size(), 1u);
+    EXPECT_EQ(CurrentTrack()->nodes[0].fov, 50.0f);
+}
+
+TEST_F(TrackFilesWin32Test, NamesAreListedInTheActiveCodePageOrLeftOut) {
+    CreateWide(L"caf\u00e9.bin");
+    CreateWide(L"\u4e2d\u6587.bin");
+    ListTrackFiles();
+    std::vector<std::string> expected;
+    if (GetACP() == CP_UTF8) {
+        expected = {"caf\xc3\xa9.bin", "\xe4\xb8\xad\xe6\x96\x87.bin"};
+    } else if (GetACP() == 1252) {
+        expected = {"caf\xe9.bin"}; // the CJK name has no form in this code page
+    } else {
+        GTEST_SKIP() << "code page " << GetACP();
+    }
+    std::vector<std::string> names = trackFileList;
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    // A listed name opens by its narrow path.
+    ASSERT_GE(IndexOf(expected[0]), 0);
+    EXPECT_TRUE(LoadTrackFile(IndexOf(expected[0])));
+}
+
+TEST_F(TrackFilesWin32Test, NodesOfLoadedAndGrownTracksAre16ByteAligned) {
+    // The process heap of a 32-bit Windows process hands out 8-byte aligned blocks; a node's
+    // orientation is a 16-byte aligned vector wherever the node lives.
+    CameraTrack& track = *CurrentTrack();
+    track.mode = 0;
+    for (int count = 1; count <= 9; ++count) {
+        track.nodes.push_back(TrackNode{});
+        ASSERT_TRUE(SaveTrackFile(("n" + std::to_string(count)).c_str()));
+    }
+    ListTrackFiles();
+    std::vector<char*> spacers; // small blocks between the tracks' storage, as a long session leaves
+    for (int round = 0; round < 20; ++round) {
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(trackFileList.size()); ++i) {
+            spacers.push_back(new char[1 + (round * 7 + i) % 24]);
+            ASSERT_TRUE(LoadTrackFile(i));
+        }
+    }
+    int misaligned = 0;
+    for (const auto& loaded : trackManager.tracks) {
+        for (const TrackNode& node : loaded->nodes)
+            misaligned += reinterpret_cast<std::uintptr_t>(&node.orientation) % 16 != 0;
+    }
+    EXPECT_EQ(misaligned, 0);
+    for (char* spacer : spacers) delete[] spacer;
+}
+
+TEST_F(TrackFilesWin32Test, AMissingFolderListsNothing) {
+    trackFileList = {"stale"};
+    ASSERT_TRUE(RemoveDirectoryA("scripts\\Vistrane\\Tracks"));
+    ListTrackFiles();
+    EXPECT_TRUE(trackFileList.empty());
+    EXPECT_FALSE(SaveTrackFile("a"));
+}
+
+} // namespace
+} // namespace vistrane

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Measures the tool's costs: instructions per step of each scenario with callgrind (repeatable
+# whatever else the machine does) and the ratios the targets are stated in, then the Google
+# Benchmark run (time and heap allocations per step). Builds the native tree first.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+tools/setup.sh
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$(nproc)" --target vistrane_bench
+bench=build/native/bench/vistrane_bench
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+declare -A per_step
+count() { # scenario steps
+  local file="$out/$1.out"
+  local line
+  line=$(valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$file" "$bench" --count "$1" "$2" 2>/dev/null)
+  local total
+  total=$(awk '/^(summary|totals):/ {print $2; exit}' "$file")
+  per_step[$1]=$(awk -v t="$total" -v n="$2" 'BEGIN {printf "%.1f", t / n}')
+  printf '%-20s %12s instructions per step   (%s)\n' "$1" "${per_step[$1]}" "$line"
+}
+
+count frame_hidden 2000
+count frame_all_inputs 2000
+count playback_4 2000
+count playback_10000 2000
+count demo_window 50
+for tab in camera tracks materials misc about; do count "overlay_$tab" 50; done
+count read_bytes_100000 5
+count load_track_100000 5
+
+ratio() { awk -v a="${per_step[$1]}" -v b="${per_step[$2]}" 'BEGIN {printf "%.3f", a / b}'; }
+echo
+echo "Frame, overlay hidden, keyboard + mouse-look + pad polled: ${per_step[frame_hidden]} instructions (target <= 2000)"
+echo "Frame, overlay hidden, every input at once:               ${per_step[frame_all_inputs]} instructions"
+echo "Playback 10,000 nodes / 4 nodes:      $(ratio playback_10000 playback_4) (target <= 1.05)"
+for tab in camera tracks materials misc about; do
+  echo "Overlay $tab tab / demo window:  $(ratio overlay_$tab demo_window) (target <= 0.5)"
+done
+echo "Load 100,000-node track / read bytes: $(ratio load_track_100000 read_bytes_100000) (target <= 3)"
+echo
+"$bench" --benchmark_min_time=0.2
