@@ -220,6 +220,7 @@ TEST_P(MainWindowTest, EveryPopupFlagLocksAndShowsItsPopupInTableOrder) {
         EXPECT_EQ(Window(popup.title)->Flags, 0x3B) << popup.title; // a top-level window, no child
         EXPECT_EQ(Window(popup.title)->ParentWindow, nullptr) << popup.title;
         EXPECT_TRUE(test::TextDrawn(popup.title)) << popup.title;
+        EXPECT_EQ(test::FindText("X").font, 0) << popup.title; // the close button in the default font
         EXPECT_TRUE(test::FindItem("CAMERA").disabled) << popup.title;
         toolState.*popup.flag = false;
     }
