@@ -23,25 +23,6 @@ ImGuiWindow* Window(const char* name) {
     return ImGui::FindWindowByName(name);
 }
 
-// The filled rectangles of one colour drawn in a window in the last frame (screen pixels).
-std::vector<ImRect> FilledRects(const char* windowName, ImU32 colour) {
-    std::vector<ImRect> rects;
-    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
-    if (!window) return rects;
-    const ImVector<ImDrawVert>& v = window->DrawList->VtxBuffer;
-    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
-    for (int i = 0; i + 3 < v.Size; ++i) {
-        if (v[i].col != colour || v[i].uv.x != white.x || v[i].uv.y != white.y) continue;
-        if (v[i + 1].col != colour || v[i + 2].col != colour || v[i + 3].col != colour) continue;
-        if (v[i].pos.y != v[i + 1].pos.y || v[i + 1].pos.x != v[i + 2].pos.x ||
-            v[i + 2].pos.y != v[i + 3].pos.y || v[i + 3].pos.x != v[i].pos.x)
-            continue;
-        rects.emplace_back(v[i].pos, v[i + 2].pos);
-        i += 3;
-    }
-    return rects;
-}
-
 class MainWindowTest : public ::testing::TestWithParam<float> {
   protected:
     void SetUp() override {
@@ -103,7 +84,7 @@ TEST_P(MainWindowTest, WhiteHeaderBandAndContentsTenBelowTheTabBar) {
     const ImGuiStyle& style = ImGui::GetStyle();
     // The band: from the first content position, across the content width, 50 x scale tall.
     bool band = false;
-    for (const ImRect& rect : FilledRects(mainWindowName, 0xFFFFFFFF)) {
+    for (const ImRect& rect : test::FilledRects(mainWindowName, 0xFFFFFFFF)) {
         if (rect.GetHeight() != 50.0f * Scale()) continue;
         band = true;
         EXPECT_FLOAT_EQ(rect.Min.x - main.pos.x, style.WindowPadding.x);
