@@ -143,6 +143,16 @@ TEST_P(OverlayWidgetsTest, TabButtonsSplitTheContentWidthAndFollowTheActiveTab) 
     EXPECT_EQ(test::FindText("ONE").colour, 0xFF000000u); // active: black on white
     EXPECT_EQ(test::FindText("TWO").colour, 0xFFFFFFFFu);
 
+    // A hovered button takes the style's hovered colour, whether it is active or not.
+    for (const char* label : {"ONE", "TWO"}) {
+        const test::UiItem button = test::FindItem(label);
+        test::MoveMouse(button.centre());
+        bool hovered = false;
+        for (const ImRect& rect : FilledRects("UI test window", ImGui::GetColorU32(ImGuiCol_ButtonHovered)))
+            hovered |= rect.Min.x == button.rect.Min.x && rect.Max.x == button.rect.Max.x;
+        EXPECT_TRUE(hovered) << label;
+    }
+
     ASSERT_TRUE(test::Click("FIVE"));
     EXPECT_EQ(toolState.activeTab, OverlayTab::About);
     test::MoveMouse(ImVec2(1500, 1000));
