@@ -54,18 +54,63 @@ HostAddress NextHostMaterial(HostAddress record) {
     return link - HostMaterial::link;
 }
 
+namespace {
+
+int Fold(char c) {
+    return std::tolower(static_cast<unsigned char>(c));
+}
+
+// Whether the folded filter occurs in the name's first nameLength bytes.
+bool FoldedFilterMatches(const char* name, std::size_t nameLength, const int* filter,
+                         std::size_t filterLength) {
+    if (filterLength > nameLength) return false;
+    if (filterLength == 0) return true;
+    for (std::size_t start = 0; start + filterLength <= nameLength; ++start) {
+        std::size_t i = 0;
+        while (i < filterLength && Fold(name[start + i]) == filter[i]) ++i;
+        if (i == filterLength) return true;
+    }
+    return false;
+}
+
+constexpr std::size_t filterCapacity = sizeof ToolState::materialFilter;
+
+// The filter field's text folded once for a whole walk of the list.
+std::size_t FoldFilter(const char* filter, int (&folded)[filterCapacity]) {
+    std::size_t length = 0;
+    while (length < filterCapacity && filter[length] != '\0') {
+        folded[length] = Fold(filter[length]);
+        ++length;
+    }
+    return length;
+}
+
+} // namespace
+
 bool MaterialNameMatches(const char* name, const char* filter) {
     const std::size_t nameLength = std::strlen(name);
     const std::size_t filterLength = std::strlen(filter);
     if (filterLength > nameLength) return false;
     if (filterLength == 0) return true;
-    const auto fold = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
     for (std::size_t start = 0; start + filterLength <= nameLength; ++start) {
         std::size_t i = 0;
-        while (i < filterLength && fold(name[start + i]) == fold(filter[i])) ++i;
+        while (i < filterLength && Fold(name[start + i]) == Fold(filter[i])) ++i;
         if (i == filterLength) return true;
     }
     return false;
+}
+
+void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out) {
+    out.clear();
+    int folded[filterCapacity];
+    const std::size_t filterLength = FoldFilter(filter, folded);
+    ForEachHostMaterial([&](HostAddress record) {
+        const char* name = HostPointer<const char>(record + HostMaterial::name);
+        const void* end = std::memchr(name, '\0', HostMaterial::nameSize);
+        const std::size_t length =
+            end ? static_cast<std::size_t>(static_cast<const char*>(end) - name) : HostMaterial::nameSize;
+        if (FoldedFilterMatches(name, length, folded, filterLength)) out.push_back(record);
+    });
 }
 
 void SelectMaterial(HostAddress record) {

@@ -48,14 +48,21 @@ void DrawMaterialList() {
     ImGui::TextUnformatted("Filter:");
     ImGui::SameLine();
     ImGui::InputText("##Filter", toolState.materialFilter, sizeof toolState.materialFilter);
-    ForEachHostMaterial([](HostAddress record) {
-        const MaterialNameText name = ReadMaterialName(record);
-        if (!MaterialNameMatches(name.text, toolState.materialFilter)) return;
-        // Two materials may share a name: the record's address keeps their buttons apart.
-        ImGui::PushID(static_cast<int>(record));
-        if (ImGui::SmallButton(name.text)) SelectMaterial(record);
-        ImGui::PopID();
-    });
+    // The list is walked every frame, since the host may change it; only the rows in view are
+    // submitted. The vector keeps its storage from frame to frame.
+    static std::vector<HostAddress> shown;
+    CollectHostMaterials(toolState.materialFilter, shown);
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(shown.size()));
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const HostAddress record = shown[static_cast<std::size_t>(i)];
+            // Two materials may share a name: the record's address keeps their buttons apart.
+            ImGui::PushID(static_cast<int>(record));
+            if (ImGui::SmallButton(ReadMaterialName(record).text)) SelectMaterial(record);
+            ImGui::PopID();
+        }
+    }
 }
 
 void DrawMaterialEditor(HostAddress record) {

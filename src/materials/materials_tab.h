@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host_game.h"
 
@@ -70,6 +71,10 @@ template <class Visit> void ForEachHostMaterial(Visit&& visit) {
 // matches every name.
 bool MaterialNameMatches(const char* name, const char* filter);
 
+// Replaces `out` with the records of the host's material list whose names pass the filter (a
+// text of at most 256 bytes, as the filter field holds), in list order, at most maxHostMaterials.
+void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out);
+
 // Makes `record` the selected material; the first selection of each key keeps a copy of the
 // whole record in toolState.materialSnapshots.
 void SelectMaterial(HostAddress record);
@@ -78,7 +83,8 @@ void SelectMaterial(HostAddress record);
 extern const char* materialFolder;
 
 // The preset file of a material named `name`: materialFolder, a path separator, the name with
-// every '\\', '/' and ':' replaced by '_' (so that no name leads outside the folder), ".bin".
+// every backslash, slash and colon replaced by '_' (so that no name leads outside the folder),
+// then ".bin".
 std::string MaterialPresetPath(const char* name);
 
 // Writes the 176-byte preset file of the selected material; does nothing without a selection or

@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/load_order.h"
 #include "common/platform.h"
 
 namespace vistrane {
 
 // Built before every ordinary static initialiser, so that the plug-in's start-up may load the file
-// from its own static initialisation in whatever order the linker placed the objects.
-SettingsFile settingsFile __attribute__((init_priority(101)));
+// from its own static initialisation (common/load_order.h).
+SettingsFile settingsFile VISTRANE_LOAD_STEP(2);
 
 namespace {
 

@@ -3,12 +3,13 @@
 #include <utility>
 
 #include "camera/free_camera.h"
+#include "common/load_order.h"
 #include "common/tool_state.h"
 #include "tracks/track_playback.h"
 
 namespace vistrane {
 
-TrackManager trackManager;
+TrackManager trackManager VISTRANE_LOAD_STEP(1);
 std::int32_t trackNameCounter = 0;
 
 CameraTrack* CurrentTrack() {
@@ -124,7 +125,7 @@ namespace {
 // The tool starts with one empty track, "Track 0", built while the library loads.
 struct TrackManagerStart {
     TrackManagerStart() { ResetTrackManager(); }
-} trackManagerStart;
+} trackManagerStart VISTRANE_LOAD_STEP(1);
 
 } // namespace
 

@@ -1,8 +1,10 @@
 // Camera tracks: ordered keyframes of camera pose, travel time and game speed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,31 @@ struct alignas(16) TrackNode {
     float start = 0;     // seconds from the start of playback; computed by PlayTrack
 };
 
+// Storage for nodes at their own alignment. The compiler takes 16 bytes as the heap's alignment,
+// so the standard allocator asks for no more, but the heap of a 32-bit Windows process hands out
+// blocks aligned to 8 bytes only; this allocator always asks for the type's alignment.
+template <class T> struct AlignedAllocator {
+    using value_type = T;
+    AlignedAllocator() = default;
+    template <class U> AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) {
+        return static_cast<T*>(::operator new (count * sizeof(T), std::align_val_t{alignof(T)}));
+    }
+    void deallocate(T* pointer, std::size_t) noexcept {
+        ::operator delete (pointer, std::align_val_t{alignof(T)});
+    }
+};
+template <class T, class U> bool operator==(const AlignedAllocator<T>&, const AlignedAllocator<U>&) {
+    return true;
+}
+template <class T, class U> bool operator!=(const AlignedAllocator<T>&, const AlignedAllocator<U>&) {
+    return false;
+}
+
+using TrackNodes = std::vector<TrackNode, AlignedAllocator<TrackNode>>;
+
 struct CameraTrack {
-    std::vector<TrackNode> nodes;
+    TrackNodes nodes;
     float elapsed = 0;        // playback clock
     std::int32_t segment = 0; // index of the node at which the segment being played starts
     TrackManager* manager = nullptr;

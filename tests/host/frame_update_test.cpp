@@ -241,6 +241,33 @@ TEST_F(FrameUpdateTest, PadCommandsActWithTheCameraOffAndTheOverlayOpen) {
     FrameUpdate(hostDevice);
     EXPECT_TRUE(trackManager.playing);
     EXPECT_TRUE(toolState.cameraEnabled);
+    // The buttons come after the camera step: the track's first frame is the next one.
+    EXPECT_EQ(CurrentTrack()->elapsed, 0.0f);
+    FrameUpdate(hostDevice);
+    EXPECT_FLOAT_EQ(CurrentTrack()->elapsed, 0.016f);
+}
+
+TEST_F(FrameUpdateTest, UnreadableCursorTurnsNothingAndMovesNothing) {
+    EnableCamera();
+    toolState.mouseAnchor = {400, 300};
+    desktop.cursor = {0, 0}; // would be an edge if it could be read
+    desktop.cursorReadable = false;
+    const FreeCamera expected = CameraAfter([] { GamepadControls(); });
+    FrameUpdate(hostDevice);
+    EXPECT_TRUE(SamePose(freeCamera, expected));
+    EXPECT_TRUE(desktop.cursorMoves.empty());
+    EXPECT_EQ(toolState.mouseAnchor.x, 400);
+    EXPECT_EQ(toolState.mouseAnchor.y, 300);
+
+    // Readable again: the movement since the last read position counts.
+    desktop.cursorReadable = true;
+    desktop.cursor = {410, 300};
+    const FreeCamera turned = CameraAfter([] {
+        GamepadControls();
+        MouseRotation(-10, 0);
+    });
+    FrameUpdate(hostDevice);
+    EXPECT_TRUE(SamePose(freeCamera, turned));
 }
 
 TEST_F(FrameUpdateTest, DisabledGamepadInputIsPolledButFiresNothing) {

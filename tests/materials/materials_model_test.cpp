@@ -113,6 +113,21 @@ TEST_F(MaterialsModelTest, FilterIgnoresCaseAndFindsTheTextAnywhere) {
     }
 }
 
+TEST_F(MaterialsModelTest, CollectKeepsTheMatchingRecordsInListOrder) {
+    const std::vector<HostAddress> records =
+        MakeMaterialList({{"CarBody", 1}, {"Chrome", 2}, {"Glass", 3}, {"BODY_DAMAGE", 4}, {"", 5}});
+    // A name that fills its whole field still takes part, up to the field's end.
+    const std::string full = std::string(24, 'z') + "body";
+    test::WriteHostBytes(records[2] + HostMaterial::name, full.data(), 28);
+    std::vector<HostAddress> shown = {0x1234}; // replaced, not appended to
+    CollectHostMaterials("Body", shown);
+    EXPECT_EQ(shown, (std::vector<HostAddress>{records[0], records[2], records[3]}));
+    CollectHostMaterials("", shown);
+    EXPECT_EQ(shown, records);
+    CollectHostMaterials("bodyx", shown);
+    EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(MaterialsModelTest, SnapshotIsTakenAtTheFirstSelectionOnly) {
     const std::vector<HostAddress> records = MakeMaterialList({{"Paint", 77}, {"Glass", 78}});
     HostWrite<float>(records[0] + HostMaterial::metallic, 0.25f);

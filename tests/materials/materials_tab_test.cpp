@@ -116,9 +116,17 @@ TEST_P(MaterialsTabTest, NumericFieldWritesTheHostRecord) {
     ASSERT_TRUE(test::TypeInto("Metallic", "0.75"));
     EXPECT_EQ(HostRead<float>(records[0] + HostMaterial::metallic), 0.75f);
     EXPECT_EQ(HostRead<float>(records[0] + HostMaterial::specularPower), 8.0f);
-    // The step buttons add 0.1; nothing is clamped.
+    // Nothing is clamped.
     ASSERT_TRUE(test::TypeInto("SpecularHotSpot", "-5"));
     EXPECT_EQ(HostRead<float>(records[0] + HostMaterial::specularHotSpot), -5.0f);
+    // The first "+" belongs to DiffuseMinLevel and adds 0.1.
+    ASSERT_TRUE(test::Click("+"));
+    EXPECT_FLOAT_EQ(HostRead<float>(records[0] + HostMaterial::diffuseMinLevel), 0.1f);
+    test::RunFrame();
+    // At scale 2 the text box is too narrow for the whole number.
+    if (Scale() == 1.0f) {
+        EXPECT_TRUE(test::TextDrawn("0.100"));
+    }
 }
 
 TEST_P(MaterialsTabTest, DiffuseColourGathersItsAlphaFromItsOwnPlace) {

@@ -91,7 +91,7 @@ TEST_F(TrackFilesTest, ASavedTrackLoadsBackBitForBitAndPlaysTheSame) {
     c.position.z = std::numeric_limits<float>::infinity();
     Current().mode = 1;
     Current().nodeCounter = 9;
-    const std::vector<TrackNode> saved = Current().nodes;
+    const TrackNodes saved = Current().nodes;
 
     ASSERT_TRUE(SaveTrackFile("x"));
     EXPECT_EQ(ReadBytes("x.bin").size(), 8u + 48u * 3u);
@@ -241,6 +241,13 @@ TEST_F(TrackFilesTest, SaveFailsWhenTheFileCannotBeWrittenOrThereIsNoTrack) {
     RemoveCurrentTrack();
     EXPECT_FALSE(SaveTrackFile("a"));
     EXPECT_FALSE(fs::exists(folder / "a.bin"));
+}
+
+TEST_F(TrackFilesTest, SaveOnAFullDiskFails) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device";
+    fs::create_symlink("/dev/full", folder / "full.bin");
+    Node(1.0f);
+    EXPECT_FALSE(SaveTrackFile("full")); // it opens, but nothing can be written
 }
 
 TEST_F(TrackFilesTest, NamesLongerThanAFixedBufferAreSavedAndLoaded) {

@@ -3,12 +3,52 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "tracks/track_test_support.h"
 
 namespace vistrane {
 namespace {
+
+// The manager as the program's start-up left it, seen before any test resets it.
+struct StartState {
+    std::size_t tracks = 0;
+    std::string name;
+    std::int32_t mode = 0;
+    std::int32_t currentTrack = 0;
+    std::int32_t nameCounter = 0;
+    bool playing = true;
+    bool seen = false;
+};
+StartState startState;
+
+class StartStateRecorder : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        startState.tracks = trackManager.tracks.size();
+        if (!trackManager.tracks.empty()) {
+            startState.name = trackManager.tracks[0]->name;
+            startState.mode = trackManager.tracks[0]->mode;
+        }
+        startState.currentTrack = trackManager.currentTrack;
+        startState.nameCounter = trackNameCounter;
+        startState.playing = trackManager.playing;
+        startState.seen = true;
+    }
+};
+::testing::Environment* const startStateRecorder =
+    ::testing::AddGlobalTestEnvironment(new StartStateRecorder);
+
+TEST(TrackManagerStartTest, LoadingTheProgramBuildsOneEmptyCurrentTrackNamedTrack0) {
+    ASSERT_TRUE(startState.seen);
+    EXPECT_EQ(startState.tracks, 1u);
+    EXPECT_EQ(startState.name, "Track 0");
+    EXPECT_EQ(startState.mode, -1);
+    EXPECT_EQ(startState.currentTrack, 0);
+    EXPECT_EQ(startState.nameCounter, 1);
+    EXPECT_FALSE(startState.playing);
+}
 
 class TrackManagerTest : public test::TrackTest {
   protected:

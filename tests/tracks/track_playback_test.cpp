@@ -58,6 +58,45 @@ TEST_F(TrackPlaybackTest, TwoNodeTrackIsPlayedOneFrameTimeAtATimeAndEndsOnTheLas
     }
 }
 
+// Every played frame of one four-node track, bit for bit: positions from single-precision
+// weights, field of view and speed from the double-precision spline. The expected values were
+// worked out apart from this code; at frames 2, 4, 5 and 8 a position summed in double precision,
+// and at frames 5 to 9 a field of view or speed computed in single precision, would differ.
+// At frames 6 and 9 the clock lands exactly on a node's start and stays in the segment that ends
+// there.
+TEST_F(TrackPlaybackTest, FourNodeTrackPlaysTheseExactSamples) {
+    Node(0.1f, 9.0f, 1.0f, 30.1f);
+    Node(0.7f, 0.7f, 0.3f, 47.3f);
+    Node(1.3f, 1.1f, 0.7f, 52.9f);
+    Node(2.9f, 0.9f, 1.9f, 61.7f);
+    SetFrameTime(0.3f);
+    PlayTrack();
+    struct Frame {
+        std::int32_t segment;
+        std::uint32_t x, fov, speed;
+    };
+    const Frame frames[] = {
+        {0, 0x3EA15CB3u, 0x421381B8u, 0x3F30F5FFu}, {0, 0x3F1BE9EAu, 0x42353465u, 0x3EB26106u},
+        {1, 0x3F4BAA4Cu, 0x4243EC62u, 0x3E9705D0u}, {1, 0x3F6A97CAu, 0x4249CC4Du, 0x3EB98724u},
+        {1, 0x3F8838EEu, 0x424DD29Cu, 0x3F00E280u}, {1, 0x3FA66666u, 0x4253999Au, 0x3F333333u},
+        {2, 0x3FE8C538u, 0x425FB05Bu, 0x3F8AE759u}, {2, 0x401CAE75u, 0x426D3334u, 0x3FC795CFu},
+        {2, 0x4039999Au, 0x4276CCCDu, 0x3FF33333u},
+    };
+    int index = 0;
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(++index);
+        AdvancePlayback();
+        ASSERT_TRUE(trackManager.playing);
+        EXPECT_EQ(Current().segment, frame.segment);
+        EXPECT_EQ(Bits(trackManager.playbackCamera.position.x), frame.x);
+        EXPECT_EQ(Bits(trackManager.playbackCamera.fov), frame.fov);
+        EXPECT_EQ(Bits(HostSpeed()), frame.speed);
+    }
+    AdvancePlayback();
+    EXPECT_FALSE(trackManager.playing);
+    EXPECT_EQ(freeCamera.position.x, 2.9f);
+}
+
 TEST_F(TrackPlaybackTest, PlayTrackHandsTheCameraAndTheGameSpeedToTheTrack) {
     Node(0.0f);
     Node(1.0f);
@@ -260,6 +299,7 @@ TEST_F(TrackPlaybackTest, TheSegmentSearchOnlyMovesForward) {
     SetFrameTime(-1.0f); // a clock that goes back stays in its segment
     AdvancePlayback();
     EXPECT_EQ(Current().segment, 2);
+    EXPECT_FLOAT_EQ(trackManager.playbackCamera.position.x, 1.5f); // t = -0.5, not clamped
     EXPECT_TRUE(trackManager.playing);
 }
 
@@ -323,6 +363,44 @@ TEST_F(TrackPlaybackTest, AZeroLengthSegmentIsPassedOver) {
     AdvancePlayback();
     EXPECT_EQ(Current().segment, 2);
     EXPECT_FALSE(std::isnan(trackManager.playbackCamera.position.x));
+}
+
+TEST_F(TrackPlaybackTest, AClockOnBothStartsOfAZeroLengthSegmentSamplesItAtNotANumber) {
+    Node(0.0f);
+    Node(1.0f, 0.0f); // starts with the first node
+    Node(2.0f, 1.0f);
+    SetFrameTime(0.0f);
+    PlayTrack();
+    AdvancePlayback(); // t = 0 / 0
+    EXPECT_TRUE(trackManager.playing);
+    EXPECT_EQ(Current().segment, 0);
+    EXPECT_TRUE(std::isnan(trackManager.playbackCamera.position.x));
+    EXPECT_TRUE(std::isnan(trackManager.playbackCamera.fov));
+
+    SetFrameTime(0.5f); // once the clock is past it the segment is passed over
+    AdvancePlayback();
+    EXPECT_EQ(Current().segment, 1);
+    EXPECT_FALSE(std::isnan(trackManager.playbackCamera.position.x));
+}
+
+TEST_F(TrackPlaybackTest, ANegativeTimeMovesTheLaterStartsBack) {
+    Node(0.0f);
+    Node(1.0f, -1.0f); // starts at -1, before the first node
+    Node(2.0f, 3.0f);  // starts at 2
+    SetFrameTime(0.5f);
+    PlayTrack();
+    EXPECT_EQ(Current().nodes[1].start, -1.0f);
+    EXPECT_EQ(Current().nodes[2].start, 2.0f);
+    AdvancePlayback(); // the first segment is passed over at once; t = (0.5 + 1) / 3
+    EXPECT_EQ(Current().segment, 1);
+    EXPECT_EQ(trackManager.playbackCamera.position.x, 1.5625f);
+    AdvancePlayback();
+    AdvancePlayback();
+    AdvancePlayback(); // the clock at 2: the last node exactly
+    EXPECT_TRUE(trackManager.playing);
+    EXPECT_EQ(trackManager.playbackCamera.position.x, 2.0f);
+    AdvancePlayback();
+    EXPECT_FALSE(trackManager.playing);
 }
 
 } // namespace

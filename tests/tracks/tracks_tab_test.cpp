@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/ui_harness.h"
 #include "tracks/track_test_support.h"
@@ -239,6 +240,22 @@ TEST_P(TracksTabTest, NodeSettingsEditTheSelectedNode) {
     EXPECT_EQ(Current().nodes[0].time, 1.0f);
     EXPECT_TRUE(test::TextDrawn("Node time"));
     EXPECT_TRUE(test::TextDrawn("Game speed"));
+}
+
+TEST_P(TracksTabTest, StepButtonsAddTheirSteps) {
+    AddNodes(1);
+    selectedNode = 0;
+    test::RunFrame();
+    // The "+" buttons after each field, in drawing order: time, then speed.
+    std::vector<test::UiItem> plus;
+    for (const test::UiItem& item : test::AllItems()) {
+        if (item.label == "+") plus.push_back(item);
+    }
+    ASSERT_EQ(plus.size(), 2u);
+    test::ClickAt(plus[0].centre());
+    test::ClickAt(plus[1].centre());
+    EXPECT_FLOAT_EQ(Current().nodes[0].time, 1.5f);
+    EXPECT_FLOAT_EQ(Current().nodes[0].speed, 1.1f);
 }
 
 TEST_P(TracksTabTest, SaveOffersTheTrackNameCutToTheField) {

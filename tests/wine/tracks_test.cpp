@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,32 @@ TEST_F(TrackFilesWin32Test, NamesAreListedInTheActiveCodePageOrLeftOut) {
     // A listed name opens by its narrow path.
     ASSERT_GE(IndexOf(expected[0]), 0);
     EXPECT_TRUE(LoadTrackFile(IndexOf(expected[0])));
+}
+
+TEST_F(TrackFilesWin32Test, NodesOfLoadedAndGrownTracksAre16ByteAligned) {
+    // The process heap of a 32-bit Windows process hands out 8-byte aligned blocks; a node's
+    // orientation is a 16-byte aligned vector wherever the node lives.
+    CameraTrack& track = *CurrentTrack();
+    track.mode = 0;
+    for (int count = 1; count <= 9; ++count) {
+        track.nodes.push_back(TrackNode{});
+        ASSERT_TRUE(SaveTrackFile(("n" + std::to_string(count)).c_str()));
+    }
+    ListTrackFiles();
+    std::vector<char*> spacers; // small blocks between the tracks' storage, as a long session leaves
+    for (int round = 0; round < 20; ++round) {
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(trackFileList.size()); ++i) {
+            spacers.push_back(new char[1 + (round * 7 + i) % 24]);
+            ASSERT_TRUE(LoadTrackFile(i));
+        }
+    }
+    int misaligned = 0;
+    for (const auto& loaded : trackManager.tracks) {
+        for (const TrackNode& node : loaded->nodes)
+            misaligned += reinterpret_cast<std::uintptr_t>(&node.orientation) % 16 != 0;
+    }
+    EXPECT_EQ(misaligned, 0);
+    for (char* spacer : spacers) delete[] spacer;
 }
 
 TEST_F(TrackFilesWin32Test, AMissingFolderListsNothing) {

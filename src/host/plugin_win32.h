@@ -1,0 +1,52 @@
+// The Windows glue of the plug-in: entry into the host, the host code patches, the detours and
+// the overlay's Win32 and Direct3D 9 side. Built only into Vistrane.asi (and the Windows tests).
+#pragma once
+
+#include <windows.h>
+#include <d3d9.h>
+
+#include <cstdint>
+
+#include "host/startup.h"
+
+namespace vistrane {
+
+// Entered only from the patched host call at 0x516F93, with the host's ECX and stack as that call
+// leaves them: jumps on to the host function 0x56FDB0 while the overlay is hidden and the tool
+// camera is off, and returns to the call site at once otherwise. Registers and stack untouched.
+extern "C" void FilteredHostCall();
+
+// VirtualProtect of exactly the patched bytes.
+extern const CodeProtection win32CodeProtection;
+
+// The set-up thread's work: settings into the tool state, the two host patches, the wait for the
+// host's device, the three detours. Runs once.
+void SetupThread();
+// The call at 0x516F93 redirected to FilteredHostCall, and the seven NOPs at 0x6E6CAE.
+void ApplyHostPatches();
+
+// Binds the platform table to Win32, XInput, shell32 and the overlay's Win32 backend.
+void BindPlatform();
+
+// MinHook on the device's Reset (slot 16) and EndScene (slot 42) and on the host camera update,
+// then every hook enabled. device is the host's IDirect3DDevice9.
+void InstallDetours(HostAddress device);
+HRESULT WINAPI EndSceneDetour(IDirect3DDevice9* device);
+HRESULT WINAPI ResetDetour(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters);
+// The host's camera update is thiscall (camera in ECX, two stack arguments that the callee
+// removes); fastcall with an unused second register argument has the same form.
+std::uint32_t __fastcall CameraUpdateDetour(void* camera, void* unusedEdx, float* view, float value);
+
+// The overlay's context and both backends on the host's device and window; on the first call of
+// the process also ToolWndProc in front of the host window's procedure and the tool's folders.
+// Does nothing while the overlay exists. Runs under the tool lock.
+void InitOverlay(IDirect3DDevice9* device);
+// InitOverlay on a given window instead of the host's.
+void BuildOverlay(IDirect3DDevice9* device, HWND window);
+// Destroys the overlay's backends and context, when they exist. Runs under the tool lock.
+void TearDownOverlay();
+// Binds the frame update's overlay hooks and the font loader to the functions above and to the
+// plug-in's own font resources.
+void BindOverlay();
+
+} // namespace vistrane

@@ -1,0 +1,28 @@
+// The set-up thread: takes the settings, patches the host and installs the detours once the host
+// has created its Direct3D 9 device.
+#include <windows.h>
+
+#include "host/plugin_win32.h"
+#include "host/startup.h"
+#include "settings/tool_settings.h"
+
+namespace vistrane {
+
+namespace {
+
+void SleepMilliseconds(std::uint32_t milliseconds) {
+    Sleep(milliseconds);
+}
+
+} // namespace
+
+void SetupThread() {
+    // The tables of platform calls are in place before anything can call through them.
+    BindPlatform();
+    BindOverlay();
+    LoadToolSettings();
+    ApplyHostPatches();
+    InstallDetours(WaitForHostDevice(SleepMilliseconds));
+}
+
+} // namespace vistrane

@@ -1,0 +1,127 @@
+// The settings file shipped with the plug-in, read with the tool's own parser: every setting is
+// there, under its section, with its default or its day-one key.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "common/platform.h"
+#include "common/tool_state.h"
+#include "settings/settings_file.h"
+#include "settings/tool_settings.h"
+
+namespace vistrane {
+namespace {
+
+std::string ShippedSettingsPath() {
+    std::string here = __FILE__; // tests/settings/shipped_settings_test.cpp
+    for (int i = 0; i < 3; ++i) here = here.substr(0, here.find_last_of('/'));
+    return here + "/src/resources/HalvrenVistrane.ini";
+}
+
+std::string FileText(const std::string& path) {
+    std::string text;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return text;
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    std::fclose(file);
+    return text;
+}
+
+class ShippedSettings : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        toolState = ToolState{};
+        settingsFile = SettingsFile{};
+        ResetPlatform();
+        LoadSettingsFile(ShippedSettingsPath());
+        ASSERT_FALSE(settingsFile.sections.empty()) << ShippedSettingsPath();
+    }
+};
+
+TEST_F(ShippedSettings, HoldsTheThreeSectionsAndNothingElse) {
+    std::set<std::string> sections;
+    for (const auto& section : settingsFile.sections) sections.insert(section.first);
+    EXPECT_EQ(sections, (std::set<std::string>{"CAMERA_SETTINGS", "GENERAL", "HOTKEYS"}));
+    EXPECT_EQ(settingsFile.sections.at("CAMERA_SETTINGS").size(), 4u);
+    EXPECT_EQ(settingsFile.sections.at("GENERAL").size(), 3u);
+    EXPECT_EQ(settingsFile.sections.at("HOTKEYS").size(), 30u);
+}
+
+TEST_F(ShippedSettings, CameraAndGeneralValuesAreTheDefaults) {
+    const struct {
+        const char* section;
+        const char* key;
+        const char* text;
+    } values[] = {
+        {"CAMERA_SETTINGS", "MoveSpeed", "10.0"},
+        {"CAMERA_SETTINGS", "RotationSpeed", "10.0"},
+        {"CAMERA_SETTINGS", "RollSpeed", "10.0"},
+        {"CAMERA_SETTINGS", "FovSpeed", "10.0"},
+        {"GENERAL", "UseMouseToRotate", "1"},
+        {"GENERAL", "GamepadInvert", "1"},
+        {"GENERAL", "UIScale", "1.0"},
+    };
+    for (const auto& v : values) EXPECT_EQ(ReadString(v.section, v.key, "missing"), v.text) << v.key;
+
+    // Read into the tool state as the set-up thread does, starting from values that differ.
+    toolState.moveSpeed = toolState.rotationSpeed = toolState.rollSpeed = toolState.fovSpeed = 0.0f;
+    toolState.useMouseToRotate = toolState.gamepadInvert = false;
+    toolState.uiScale = 0.0f;
+    LoadToolSettings();
+    EXPECT_EQ(toolState.moveSpeed, 10.0f);
+    EXPECT_EQ(toolState.rotationSpeed, 10.0f);
+    EXPECT_EQ(toolState.rollSpeed, 10.0f);
+    EXPECT_EQ(toolState.fovSpeed, 10.0f);
+    EXPECT_TRUE(toolState.useMouseToRotate);
+    EXPECT_TRUE(toolState.gamepadInvert);
+    EXPECT_EQ(toolState.uiScale, 1.0f);
+}
+
+TEST_F(ShippedSettings, HotkeysBindTheDayOneKeys) {
+    const struct {
+        const char* key;
+        std::int32_t code;
+    } bindings[30] = {
+        {"ToggleUI", 112},        {"ToggleCamera", 113},      {"ToggleHUD", 114},
+        {"ExitTool", 0},          {"ToggleMouseInput", 115},  {"PauseGame", 116},
+        {"MoveCameraUp", 'E'},    {"MoveCameraDown", 'Q'},    {"MoveCameraLeft", 'A'},
+        {"MoveCameraRight", 'D'}, {"MoveCameraForward", 'W'}, {"MoveCameraBackward", 'S'},
+        {"RotateCameraLeft", 37}, {"RotateCameraRight", 39},  {"RotateCameraUp", 38},
+        {"RotateCameraDown", 40}, {"RollCameraLeft", 'Z'},    {"RollCameraRight", 'X'},
+        {"IncreaseFOV", 33},      {"DecreaseFOV", 34},        {"AddCameraNode", 117},
+        {"PlayTrack", 118},       {"StopTrack", 119},         {"ToggleChecked", 0},
+        {"ToggleHood", 0},        {"ToggleLeftDoor", 0},      {"ToggleRightDoor", 0},
+        {"ToggleTrunk", 0},       {"ToggleLeftWindow", 0},    {"ToggleRightWindow", 0},
+    };
+    LoadToolSettings();
+    const std::string text = FileText(ShippedSettingsPath());
+    std::size_t previousLine = 0;
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_STREQ(hotkeyKeys[i].key, bindings[i].key);
+        // Each key is written out, not left to its default, and in the order the tool reads them.
+        EXPECT_NE(ReadString("HOTKEYS", bindings[i].key, "missing"), "missing") << bindings[i].key;
+        EXPECT_EQ(toolState.hotkeys.*hotkeyKeys[i].member, bindings[i].code) << bindings[i].key;
+        const std::size_t line = text.find(std::string("\n") + bindings[i].key + "=");
+        EXPECT_NE(line, std::string::npos) << bindings[i].key;
+        EXPECT_GT(line, previousLine) << bindings[i].key << " comes after the key before it";
+        previousLine = line;
+    }
+}
+
+TEST_F(ShippedSettings, NoKeyIsBoundToTwoActions) {
+    LoadToolSettings();
+    std::set<std::int32_t> codes;
+    for (const HotkeyKey& hotkey : hotkeyKeys) {
+        const std::int32_t code = toolState.hotkeys.*hotkey.member;
+        if (code == 0) continue;
+        EXPECT_TRUE(code >= 1 && code <= 254) << hotkey.key;
+        EXPECT_TRUE(codes.insert(code).second) << hotkey.key << " shares its key " << code;
+    }
+}
+
+} // namespace
+} // namespace vistrane
