@@ -173,6 +173,15 @@ TEST_F(SettingsFileTest, FloatRules) {
     }
 }
 
+TEST_F(SettingsFileTest, DefaultsPassThroughTheirText) {
+    // A missing value reads as its default written out: six decimals for a float.
+    LoadSettingsFile(path);
+    EXPECT_EQ(ReadFloat("GENERAL", "UIScale", 0.1234567f), 0.123457f);
+    EXPECT_EQ(ReadFloat("GENERAL", "UIScale", 1e-7f), 0.0f);
+    EXPECT_EQ(ReadFloat("GENERAL", "UIScale", -2.5f), -2.5f);
+    EXPECT_EQ(ReadInteger("GENERAL", "UseMouseToRotate", -2147483647 - 1), -2147483647 - 1);
+}
+
 TEST_F(SettingsFileTest, ToolSettingsTakeEveryValue) {
     Load("[CAMERA_SETTINGS]\nMoveSpeed=2.5\nRotationSpeed=3\nRollSpeed=4\nFovSpeed=word\n"
          "[GENERAL]\nUseMouseToRotate=2\nGamepadInvert=0x1\nUIScale=1.25\n"
