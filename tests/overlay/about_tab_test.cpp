@@ -8,6 +8,7 @@
 #include "common/platform.h"
 #include "common/tool_state.h"
 #include "overlay/about_texts.h"
+#include "overlay/main_window.h"
 #include "support/ui_harness.h"
 
 namespace vistrane {
@@ -86,6 +87,7 @@ TEST_P(AboutTabTest, GapsBulletsAndTheStyleTextColour) {
 }
 
 TEST_P(AboutTabTest, CreditsNameTheLibrariesTheirAuthorsAndRepositories) {
+    EXPECT_STREQ(AboutTexts::productLine, mainWindowName); // the product line is the window's name
     const std::string ui = AboutTexts::creditUiLibrary;
     EXPECT_NE(ui.find("Dear ImGui"), std::string::npos);
     EXPECT_NE(ui.find("Omar Cornut"), std::string::npos);

@@ -132,6 +132,17 @@ TEST_F(CameraTabTest, ChoosingAModeResetsTheCameraForThatModeAndTheCurrentModeCh
     ASSERT_TRUE(test::Click("Look at car"));
     EXPECT_EQ(freeCamera.mode, CameraMode::LookAtCar);
     ExpectPosition(10, 20, 30);
+
+    freeCamera.position = {4, 4, 4};
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("##CameraMode"));
+    test::RunFrame();
+    ASSERT_TRUE(test::FindItem("Attach to car").found);
+    ASSERT_TRUE(test::Click("Free"));
+    EXPECT_EQ(freeCamera.mode, CameraMode::Free);
+    ExpectPosition(10, 20, 30);
+    test::RunFrame();
+    EXPECT_TRUE(test::TextDrawn("Free")); // the box shows the chosen mode
     EXPECT_TRUE(writes.empty());
 }
 

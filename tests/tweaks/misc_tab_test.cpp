@@ -163,6 +163,10 @@ TEST_F(MiscTabTest, SteerAngleSpansPlusMinusSixty) {
     EXPECT_NEAR(HostRead<float>(hostSteerAngle), 60.0f, 1.0f);
     ASSERT_TRUE(test::ClickAt(ImVec2(slider.rect.Min.x + 1, slider.centre().y)));
     EXPECT_NEAR(HostRead<float>(hostSteerAngle), -60.0f, 1.0f);
+    // It shows the host's angle of this frame with three decimals.
+    HostWrite<float>(hostSteerAngle, 12.5f);
+    test::MoveMouse(ImVec2(1500, 1000));
+    EXPECT_TRUE(test::TextDrawn("12.500"));
 }
 
 TEST_F(MiscTabTest, TimeAndGameSpeedSlidersSpanZeroToOne) {
