@@ -475,8 +475,7 @@ void InitHostMemory() {
     Poke<std::uint32_t>(StandinMap::carObjectPointer, StandinMap::carObject);
     Poke<std::uint32_t>(StandinMap::carChainPointer, StandinMap::carChainA);
     Poke<std::uint32_t>(StandinMap::carChainA, StandinMap::carChainB);
-    Poke<std::uint32_t>(StandinMap::carChainB, StandinMap::carChainC);
-    Poke<std::uint32_t>(StandinMap::carChainC + 0x34, StandinMap::carMatrix);
+    Poke<std::uint32_t>(StandinMap::carChainB + 0x34, StandinMap::carMatrix);
     Poke<std::uint32_t>(StandinMap::timeObjectPointer, StandinMap::timeObject);
     Poke<float>(StandinMap::timeObject + 0, 0.0f);  // update rate
     Poke<float>(StandinMap::timeObject + 8, 0.45f); // time of day
