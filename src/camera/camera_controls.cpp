@@ -11,10 +11,10 @@ namespace vistrane {
 namespace {
 
 // A hotkey counts as held only for codes 1..254 that the key table marks as down; negative codes
-// compare as large unsigned values and are never held.
+// compare as large unsigned values and are never held, and 0 is an unbound hotkey.
 bool Held(std::int32_t code) {
     const auto index = static_cast<std::uint32_t>(code);
-    return index <= 254u && toolState.keyHeld[index] != 0;
+    return index >= 1u && index <= 254u && toolState.keyHeld[index] != 0;
 }
 
 // The stick's squared length rounded to single precision, also where x87 code would keep it in an
@@ -45,10 +45,9 @@ void KeyboardControls() {
     if (Held(keys.moveCameraBackward)) b = s;
     Translate(a, b);
 
-    float rise = 0.0f;
-    if (Held(keys.moveCameraUp)) rise += s;
-    if (Held(keys.moveCameraDown)) rise -= s;
-    freeCamera.position.z += rise;
+    // Up then down, one step each: held together they cancel up to the rounding of each step.
+    if (Held(keys.moveCameraUp)) freeCamera.position.z += s;
+    if (Held(keys.moveCameraDown)) freeCamera.position.z -= s;
 
     float yaw = 0.0f;
     if (Held(keys.rotateCameraLeft)) yaw -= 4.0f;
@@ -63,10 +62,10 @@ void KeyboardControls() {
     if (Held(keys.rollCameraRight)) roll = -r;
     if (roll != 0.0f) Roll(roll);
 
-    float zoom = 0.0f;
-    if (Held(keys.increaseFOV)) zoom += f;
-    if (Held(keys.decreaseFOV)) zoom -= f;
-    freeCamera.fov = ClampFov(freeCamera.fov + zoom);
+    float fov = freeCamera.fov;
+    if (Held(keys.increaseFOV)) fov += f;
+    if (Held(keys.decreaseFOV)) fov -= f;
+    freeCamera.fov = ClampFov(fov);
 
     RebuildTransform();
 }

@@ -23,7 +23,7 @@ ImVec4 ColourFromBytes(int r, int g, int b, int a) {
 FontData (*loadFontResource)(int resourceId) = NoFontResource;
 const char* overlayIniPath = "scripts\\Vistrane\\imgui.ini";
 
-const OverlayFontSpec overlayFonts[overlayFontCount] = {
+const OverlayFontEntry overlayFonts[overlayFontCount] = {
     {fontResourceBody, 10.0f}, {fontResourceDisplay, 30.0f}, {fontResourceBody, 22.0f},
     {fontResourceBody, 18.0f}, {fontResourceBody, 16.0f},
 };
@@ -45,9 +45,9 @@ void ConfigureOverlayIo() {
     config.OversampleV = 8;
 
     const float scale = OverlayScale();
-    for (const OverlayFontSpec& spec : overlayFonts) {
-        const float size = spec.sizePixels * scale;
-        const FontData font = loadFontResource(spec.resourceId);
+    for (const OverlayFontEntry& entry : overlayFonts) {
+        const float size = entry.sizePixels * scale;
+        const FontData font = loadFontResource(entry.resourceId);
         if (font.data && font.size > 0 && font.size <= 0x7FFFFFFF) {
             // The atlas takes non-const memory but, without ownership, never writes or frees it.
             io.Fonts->AddFontFromMemoryTTF(const_cast<void*>(font.data), static_cast<int>(font.size), size,

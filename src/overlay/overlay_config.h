@@ -41,11 +41,11 @@ enum OverlayFont : int {
 constexpr int overlayFontCount = 5;
 
 // Resource number and size in pixels (before the UI scale) of each font, in atlas order.
-struct OverlayFontSpec {
+struct OverlayFontEntry {
     int resourceId;
     float sizePixels;
 };
-extern const OverlayFontSpec overlayFonts[overlayFontCount];
+extern const OverlayFontEntry overlayFonts[overlayFontCount];
 
 // The UI scale that the overlay applies: toolState.uiScale when it is a positive finite number,
 // otherwise 1.0 (a zero, negative or NaN scale would give fonts of no size and an invisible window).

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "tracks/track_manager.h"
@@ -166,9 +167,15 @@ bool LoadTrackFile(std::int32_t index) {
     // The records are read a block at a time: one read per record would cost more than the
     // decoding itself on long tracks.
     constexpr std::size_t recordsPerBlock = 1024;
-    std::vector<std::uint8_t> block(recordSize *
-                                    std::min<std::size_t>(recordsPerBlock, static_cast<std::size_t>(count)));
-    track->nodes.resize(static_cast<std::size_t>(count));
+    std::vector<std::uint8_t> block;
+    try {
+        block.resize(recordSize * std::min<std::size_t>(recordsPerBlock, static_cast<std::size_t>(count)));
+        track->nodes.resize(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+        // A huge file with a count that matches its size: the host's 32-bit address space cannot
+        // hold the track. The file is refused like any other that cannot be loaded.
+        return false;
+    }
     for (std::size_t first = 0; first < static_cast<std::size_t>(count); first += recordsPerBlock) {
         const std::size_t records = std::min(recordsPerBlock, static_cast<std::size_t>(count) - first);
         if (std::fread(block.data(), 1, records * recordSize, file.get()) != records * recordSize)

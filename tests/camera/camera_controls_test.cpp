@@ -55,6 +55,97 @@ TEST_F(CameraControlsTest, OpposingKeys) {
     // Right wins over left: camera +X is parent -Y with the reset orientation.
     EXPECT_NEAR(freeCamera.position.y, -s, 1e-6f);
     EXPECT_EQ(freeCamera.position.z, 0.0f);
+
+    // Backward wins over forward: the camera moves along its -Z axis, parent -X.
+    freeCamera = FreeCamera{};
+    ResetCamera();
+    toolState.hotkeys = Hotkeys{};
+    Hold(&Hotkeys::moveCameraForward, 'W');
+    Hold(&Hotkeys::moveCameraBackward, 'S');
+    KeyboardControls();
+    EXPECT_NEAR(freeCamera.position.x, -s, 1e-6f);
+    EXPECT_NEAR(freeCamera.position.y, 0.0f, 1e-6f);
+
+    // Right roll wins over left roll: the camera's X axis tips towards parent -Z.
+    freeCamera = FreeCamera{};
+    ResetCamera();
+    toolState.hotkeys = Hotkeys{};
+    Hold(&Hotkeys::rollCameraLeft, 'Z');
+    Hold(&Hotkeys::rollCameraRight, 'C');
+    KeyboardControls();
+    EXPECT_NEAR(freeCamera.transform.m[2], -std::sin(0.016f), 1e-6f);
+}
+
+TEST_F(CameraControlsTest, OpposingTurnKeysSumToNoTurnAndNoRenormalisation) {
+    Hold(&Hotkeys::rotateCameraLeft, 'J');
+    Hold(&Hotkeys::rotateCameraRight, 'L');
+    Hold(&Hotkeys::rotateCameraUp, 'I');
+    Hold(&Hotkeys::rotateCameraDown, 'K');
+    freeCamera.orientation = {-1.0f, 1.0f, -1.0f, 1.0f}; // a turn would renormalise it
+    KeyboardControls();
+    EXPECT_EQ(freeCamera.orientation.x, -1.0f);
+    EXPECT_EQ(freeCamera.orientation.w, 1.0f);
+}
+
+TEST_F(CameraControlsTest, OpposingHeightAndZoomKeysApplyBothStepsInTurn) {
+    // Up then down, and wider then narrower, each step rounded on its own: the pair cancels up to
+    // that rounding (at height 1 it ends one unit in the last place below).
+    const float f = 0.016f * 10.0f * 10.0f;
+    Hold(&Hotkeys::moveCameraUp, 'E');
+    Hold(&Hotkeys::moveCameraDown, 'Q');
+    Hold(&Hotkeys::increaseFOV, 'R');
+    Hold(&Hotkeys::decreaseFOV, 'F');
+    freeCamera.position.z = 1.0f;
+    freeCamera.fov = 5.1f;
+    KeyboardControls();
+    const float raised = 1.0f + s;
+    const float wider = 5.1f + f;
+    EXPECT_EQ(freeCamera.position.z, raised - s);
+    EXPECT_NEAR(freeCamera.position.z, 1.0f, 1e-6f);
+    EXPECT_EQ(freeCamera.fov, wider - f);
+    EXPECT_NEAR(freeCamera.fov, 5.1f, 1e-5f);
+}
+
+TEST_F(CameraControlsTest, EachStepUsesItsOwnSpeedAndTheFrameTime) {
+    HostWrite<float>(HostGame::hostFrameTime, 0.02f);
+    toolState.moveSpeed = 2.0f;     // s = 0.04
+    toolState.rotationSpeed = 5.0f; // 5e-4 radians per input unit
+    toolState.rollSpeed = 3.0f;     // r = 0.006 radians
+    toolState.fovSpeed = 4.0f;      // f = 0.8 degrees
+
+    Hold(&Hotkeys::moveCameraForward, 'W');
+    Hold(&Hotkeys::moveCameraUp, 'E');
+    Hold(&Hotkeys::increaseFOV, 'R');
+    KeyboardControls();
+    EXPECT_NEAR(freeCamera.position.x, 0.04f, 1e-7f);
+    EXPECT_NEAR(freeCamera.position.z, 0.04f, 1e-7f);
+    EXPECT_NEAR(freeCamera.fov, 45.8f, 1e-5f);
+
+    freeCamera = FreeCamera{};
+    ResetCamera();
+    toolState.hotkeys = Hotkeys{};
+    Hold(&Hotkeys::rollCameraLeft, 'Z');
+    KeyboardControls();
+    EXPECT_NEAR(freeCamera.transform.m[2], std::sin(0.006f), 1e-6f);
+
+    freeCamera = FreeCamera{};
+    ResetCamera();
+    toolState.hotkeys = Hotkeys{};
+    Hold(&Hotkeys::rotateCameraRight, 'L'); // 4 units, not scaled by the frame time
+    KeyboardControls();
+    EXPECT_NEAR(freeCamera.transform.m[9], std::sin(2e-3f), 1e-6f);
+
+    // The gamepad: stick, trigger and right stick with the same speeds.
+    freeCamera = FreeCamera{};
+    ResetCamera();
+    toolState.gamepadConnected = true;
+    toolState.padCurrent.Gamepad.sThumbLY = 10000;    // forward by 10000 / 100000 * s
+    toolState.padCurrent.Gamepad.bRightTrigger = 100; // up by 100 / 10000 * dt * moveSpeed * 20
+    toolState.padCurrent.Gamepad.sThumbRX = -9000;    // yaw by 3 units
+    GamepadControls();
+    EXPECT_NEAR(freeCamera.position.x, 0.004f, 1e-7f);
+    EXPECT_NEAR(freeCamera.position.z, 0.008f, 1e-7f);
+    EXPECT_NEAR(freeCamera.transform.m[9], std::sin(1.5e-3f), 1e-6f);
 }
 
 TEST_F(CameraControlsTest, UpRaisesInTheParentFrameInEveryMode) {
@@ -74,9 +165,8 @@ TEST_F(CameraControlsTest, CodesOutsideTheHeldTableNeverAct) {
     for (std::int32_t code : codes) {
         freeCamera = FreeCamera{};
         ResetCamera();
-        // Every entry the window procedure can set reads as down; entry 0 it never sets.
+        // Every entry of the table reads as down, entry 0 included.
         std::memset(toolState.keyHeld, 1, sizeof toolState.keyHeld);
-        toolState.keyHeld[0] = 0;
         toolState.hotkeys = Hotkeys{};
         toolState.hotkeys.moveCameraForward = code;
         toolState.hotkeys.moveCameraUp = code;

@@ -107,6 +107,19 @@ TEST(TransformFromPose, RowsAreTheRotatedAxes) {
     ExpectMatrixNear(t, expected, 1e-6f);
 }
 
+TEST(TransformFromPose, UsesAQuaternionOfAnyLengthAsStored) {
+    // (0, 0, 1, 1) has length sqrt 2: the layout's terms are taken as they are, not from the unit
+    // quaternion (which would give a quarter turn about Z).
+    const Mat4 t = TransformFromPose({0, 0, 1, 1}, {0, 0, 0});
+    const Mat4 expected = {{-1, 2, 0, 0, -2, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    ExpectMatrixNear(t, expected, 0.0f);
+    // Every term of the layout, with four distinct components.
+    const Mat4 u = TransformFromPose({1, 2, 3, 4}, {0, 0, 0});
+    const Mat4 terms = {{1 - 8 - 18, 4 + 24, 6 - 16, 0, 4 - 24, 1 - 2 - 18, 12 + 8, 0, 6 + 16, 12 - 8,
+                         1 - 2 - 8, 0, 0, 0, 0, 1}};
+    ExpectMatrixNear(u, terms, 0.0f);
+}
+
 TEST(MatrixMultiply, AppliesTheLeftMatrixFirstToRowVectors) {
     // a: quarter turn about Z; b: translation by (10, 0, 0). A point at (1,0,0) goes to (0,1,0)
     // and then to (10,1,0): row 3 of a*b is b's translation.

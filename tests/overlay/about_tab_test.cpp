@@ -8,6 +8,7 @@
 #include "common/platform.h"
 #include "common/tool_state.h"
 #include "overlay/about_texts.h"
+#include "overlay/main_window.h"
 #include "support/ui_harness.h"
 
 namespace vistrane {
@@ -60,7 +61,33 @@ TEST_P(AboutTabTest, TextsInTheirFontsTopToBottomInsideTheWindow) {
     EXPECT_LT(previousBottom, 340.0f * Scale()); // everything above the link button
 }
 
+TEST_P(AboutTabTest, GapsBulletsAndTheStyleTextColour) {
+    const test::UiText product = test::FindText(AboutTexts::productLine);
+    const test::UiText description = test::FindText(AboutTexts::description);
+    const test::UiText heading = test::FindText(AboutTexts::creditsHeading);
+    const test::UiText firstCredit = test::FindText(AboutTexts::creditUiLibrary);
+    const test::UiText secondCredit = test::FindText(AboutTexts::creditDisassembler);
+    const test::UiText report = test::FindText(AboutTexts::problemReport);
+    const test::UiText author = test::FindText(AboutTexts::author);
+    // A gap of 20 x scale before the heading, the report line and the author line; none elsewhere.
+    const float gap = 20.0f * Scale();
+    EXPECT_LT(description.rect.Min.y - product.rect.Max.y, gap);
+    EXPECT_GE(heading.rect.Min.y - description.rect.Max.y, gap);
+    EXPECT_LT(firstCredit.rect.Min.y - heading.rect.Max.y, gap);
+    EXPECT_LT(secondCredit.rect.Min.y - firstCredit.rect.Max.y, gap);
+    EXPECT_GE(report.rect.Min.y - secondCredit.rect.Max.y, gap);
+    EXPECT_GE(author.rect.Min.y - report.rect.Max.y, gap);
+    // The credits are bullet lines: their text stands right of the bullet.
+    EXPECT_GT(firstCredit.rect.Min.x, heading.rect.Min.x + 10.0f * Scale());
+    EXPECT_NEAR(secondCredit.rect.Min.x, firstCredit.rect.Min.x, 2.0f * Scale()); // glyph bearings differ
+    // No colour of the tab's own.
+    for (const test::UiText& text :
+         {product, description, heading, firstCredit, secondCredit, report, author})
+        EXPECT_EQ(text.colour, ImGui::GetColorU32(ImGuiCol_Text)) << text.text;
+}
+
 TEST_P(AboutTabTest, CreditsNameTheLibrariesTheirAuthorsAndRepositories) {
+    EXPECT_STREQ(AboutTexts::productLine, mainWindowName); // the product line is the window's name
     const std::string ui = AboutTexts::creditUiLibrary;
     EXPECT_NE(ui.find("Dear ImGui"), std::string::npos);
     EXPECT_NE(ui.find("Omar Cornut"), std::string::npos);

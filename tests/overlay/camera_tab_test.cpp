@@ -82,6 +82,7 @@ TEST_F(CameraTabTest, FirstEnableResetsTheCameraLaterEnablesKeepThePose) {
     ASSERT_TRUE(test::Click("ENABLE"));
     EXPECT_TRUE(toolState.cameraEnabled);
     EXPECT_FALSE(toolState.cameraResetPending);
+    EXPECT_TRUE(test::FindItem("ENABLE").found); // the frame of the click shows the state it began with
     ExpectPosition(100, 200, 30);
     EXPECT_NEAR(freeCamera.transform.m[15], 1.0f, 1e-6f);
 
@@ -131,6 +132,17 @@ TEST_F(CameraTabTest, ChoosingAModeResetsTheCameraForThatModeAndTheCurrentModeCh
     ASSERT_TRUE(test::Click("Look at car"));
     EXPECT_EQ(freeCamera.mode, CameraMode::LookAtCar);
     ExpectPosition(10, 20, 30);
+
+    freeCamera.position = {4, 4, 4};
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("##CameraMode"));
+    test::RunFrame();
+    ASSERT_TRUE(test::FindItem("Attach to car").found);
+    ASSERT_TRUE(test::Click("Free"));
+    EXPECT_EQ(freeCamera.mode, CameraMode::Free);
+    ExpectPosition(10, 20, 30);
+    test::RunFrame();
+    EXPECT_TRUE(test::TextDrawn("Free")); // the box shows the chosen mode
     EXPECT_TRUE(writes.empty());
 }
 
@@ -251,6 +263,137 @@ TEST_F(CameraTabTest, LabelsAndLayout) {
     EXPECT_FLOAT_EQ(enable.rect.GetHeight(), 30.0f);
     EXPECT_FLOAT_EQ(reset.rect.Min.y, enable.rect.Min.y);
     EXPECT_GT(reset.rect.Min.x, enable.rect.Max.x);
+}
+
+// The "+" step button of a number field: the last item on the field's line right of it.
+test::UiItem PlusButton(const char* field) {
+    const test::UiItem box = test::FindItem(field);
+    test::UiItem plus;
+    for (const test::UiItem& item : test::AllItems())
+        if (item.label == "+" && item.rect.Min.x > box.rect.Max.x && item.rect.Min.y == box.rect.Min.y &&
+            (!plus.found || item.rect.Min.x < plus.rect.Min.x))
+            plus = item;
+    return plus;
+}
+
+TEST_F(CameraTabTest, CtrlWithAStepButtonChangesASpeedByThree) {
+    const test::UiItem plus = PlusButton("##CameraMovementSpeed");
+    ASSERT_TRUE(plus.found);
+    ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, true);
+    test::RunFrame();
+    ASSERT_TRUE(test::ClickAt(plus.centre()));
+    ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, false);
+    test::RunFrame();
+    EXPECT_FLOAT_EQ(toolState.moveSpeed, 13.0f);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back().value, " 13.000000");
+}
+
+TEST_F(CameraTabTest, HeaderButtonColours) {
+    // Away from the buttons, so that none is drawn hovered.
+    test::MoveMouse(ImVec2(1500, 1000));
+    const auto filledBy = [](const test::UiItem& item, ImU32 colour) {
+        for (const ImRect& rect : test::FilledRects("UI test window", colour))
+            if (rect.Min.x == item.rect.Min.x && rect.Min.y == item.rect.Min.y &&
+                rect.Max.x == item.rect.Max.x && rect.Max.y == item.rect.Max.y)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(filledBy(test::FindItem("ENABLE"), 0xFF000000));
+    EXPECT_TRUE(filledBy(test::FindItem("RESET"), 0xFF000000));
+    EXPECT_EQ(test::FindText("RESET").colour, ImGui::GetColorU32(ImGuiCol_Text));
+
+    toolState.cameraEnabled = true;
+    test::RunFrame();
+    EXPECT_TRUE(filledBy(test::FindItem("DISABLE"), 0xFFFFFFFF));
+    EXPECT_EQ(test::FindText("DISABLE").colour, 0xFF000000u);
+    // RESET keeps the style's colours.
+    EXPECT_TRUE(filledBy(test::FindItem("RESET"), 0xFF000000));
+    EXPECT_EQ(test::FindText("RESET").colour, ImGui::GetColorU32(ImGuiCol_Text));
+}
+
+TEST_F(CameraTabTest, GreySeparatorBetweenTheHeaderAndTheTable) {
+    const test::UiItem enable = test::FindItem("ENABLE");
+    const std::vector<ImRect> bars = test::FilledRects("UI test window", 0xC8C8C8C8);
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_FLOAT_EQ(bars[0].GetHeight(), 1.0f);
+    EXPECT_FLOAT_EQ(bars[0].Min.y, enable.rect.Max.y + ImGui::GetStyle().ItemSpacing.y + 7.0f);
+    const ImGuiTable* table = test::FindTable("UI test window", "CameraTabTable");
+    ASSERT_NE(table, nullptr);
+    EXPECT_FLOAT_EQ(table->OuterRect.Min.y, bars[0].Min.y + 7.0f);
+}
+
+TEST_F(CameraTabTest, EveryControlInItsRowAndColumn) {
+    toolState.gamepadConnected = true;
+    test::RunFrame();
+    const ImGuiTable* table = test::FindTable("UI test window", "CameraTabTable");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->ColumnsCount, 3);
+    struct Cell {
+        const char* item;
+        const char* label; // the text above it, if any
+        int row, column;
+    };
+    const Cell cells[] = {
+        {"##CameraMovementSpeed", "Movement speed", 0, 0},
+        {"##CameraMode", "Camera mode", 0, 1},
+        {"Use mouse to rotate", nullptr, 0, 2},
+        {"##CameraRotationSpeed", "Rotation speed", 1, 0},
+        {"##CameraFov", "Field of view", 1, 1},
+        {"FOV Override", nullptr, 1, 2},
+        {"##CameraRollSpeed", "Roll speed", 2, 0},
+        {"Invert Gamepad", nullptr, 2, 1},
+        {"##CameraFovSpeed", "FOV speed", 3, 0},
+        {"Gamepad Input", nullptr, 3, 1},
+    };
+    float rowTop[4] = {};
+    for (const Cell& cell : cells) {
+        const test::UiItem item = test::FindItem(cell.item);
+        ASSERT_TRUE(item.found) << cell.item;
+        EXPECT_EQ(test::TableColumnAt(table, item.rect.Min.x), cell.column) << cell.item;
+        // The controls of one row stand on one level (within a frame's padding), below a line of text.
+        if (rowTop[cell.row] == 0) rowTop[cell.row] = item.rect.Min.y;
+        EXPECT_NEAR(item.rect.Min.y, rowTop[cell.row], ImGui::GetStyle().FramePadding.y) << cell.item;
+        if (cell.label) {
+            const test::UiText label = test::FindText(cell.label);
+            ASSERT_TRUE(label.found) << cell.label;
+            EXPECT_EQ(test::TableColumnAt(table, label.rect.Min.x), cell.column) << cell.label;
+            EXPECT_LT(label.rect.Max.y, item.rect.Min.y) << cell.label;
+        }
+    }
+    for (int row = 1; row < 4; ++row) EXPECT_GT(rowTop[row], rowTop[row - 1]) << row;
+}
+
+TEST_F(CameraTabTest, SizesAtAUiScaleOfTwo) {
+    test::StartUi({2.0f});
+    test::SetUiBody(DrawCameraTab);
+    test::RunFrame();
+    const test::UiItem enable = test::FindItem("ENABLE");
+    const test::UiItem reset = test::FindItem("RESET");
+    ASSERT_TRUE(enable.found && reset.found);
+    EXPECT_FLOAT_EQ(enable.rect.Min.x, 1400.0f / 2.0f - 240.0f);
+    EXPECT_FLOAT_EQ(enable.rect.GetWidth(), 240.0f);
+    EXPECT_FLOAT_EQ(enable.rect.GetHeight(), 60.0f);
+    EXPECT_FLOAT_EQ(reset.rect.GetWidth(), 240.0f);
+    EXPECT_FLOAT_EQ(reset.rect.GetHeight(), 60.0f);
+    EXPECT_FLOAT_EQ(reset.rect.Min.x, enable.rect.Max.x + ImGui::GetStyle().ItemSpacing.x);
+
+    const std::vector<ImRect> bars = test::FilledRects("UI test window", 0xC8C8C8C8);
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_FLOAT_EQ(bars[0].GetHeight(), 2.0f);
+    EXPECT_FLOAT_EQ(bars[0].Min.y, enable.rect.Max.y + ImGui::GetStyle().ItemSpacing.y + 14.0f);
+    EXPECT_FLOAT_EQ(test::FindTable("UI test window", "CameraTabTable")->OuterRect.Min.y,
+                    bars[0].Min.y + 14.0f);
+
+    // Number fields 200 x scale wide, from the text box to the end of the "+" button; the mode
+    // combo box keeps its 180 pixels.
+    for (const char* field : {"##CameraMovementSpeed", "##CameraRotationSpeed", "##CameraRollSpeed",
+                              "##CameraFovSpeed", "##CameraFov"}) {
+        const test::UiItem plus = PlusButton(field);
+        ASSERT_TRUE(plus.found) << field;
+        EXPECT_FLOAT_EQ(plus.rect.Max.x - test::FindItem(field).rect.Min.x, 400.0f) << field;
+    }
+    EXPECT_FLOAT_EQ(test::FindItem("##CameraMode").rect.GetWidth(), 180.0f);
 }
 
 } // namespace

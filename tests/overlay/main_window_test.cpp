@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "camera/free_camera.h"
 #include "common/platform.h"
@@ -45,7 +48,7 @@ TEST_P(MainWindowTest, SizeFlagsAndTabBarOnTheCameraTab) {
     ASSERT_TRUE(main.found);
     EXPECT_FLOAT_EQ(main.size.x, 700.0f * Scale());
     EXPECT_FLOAT_EQ(main.size.y, 380.0f * Scale());
-    EXPECT_EQ(Window(mainWindowName)->Flags & 0xFF, 0x0B);
+    EXPECT_EQ(Window(mainWindowName)->Flags, 0x0B);
 
     const float padding = ImGui::GetStyle().WindowPadding.x;
     const float width = (700.0f * Scale() - 2.0f * padding) / 5.0f;
@@ -74,6 +77,48 @@ TEST_P(MainWindowTest, HeaderIsCentredInTheDisplayFace) {
     EXPECT_NEAR(centre, 350.0f * Scale(), 3.0f * Scale());
     EXPECT_GT(header.rect.Min.y - main.pos.y, 12.0f * Scale());
     EXPECT_LT(header.rect.Max.y - main.pos.y, 58.0f * Scale());
+}
+
+TEST_P(MainWindowTest, WhiteHeaderBandAndContentsTenBelowTheTabBar) {
+    const test::UiWindow main = test::FindWindow(mainWindowName);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // The band: from the first content position, across the content width, 50 x scale tall.
+    bool band = false;
+    for (const ImRect& rect : test::FilledRects(mainWindowName, 0xFFFFFFFF)) {
+        if (rect.GetHeight() != 50.0f * Scale()) continue;
+        band = true;
+        EXPECT_FLOAT_EQ(rect.Min.x - main.pos.x, style.WindowPadding.x);
+        EXPECT_FLOAT_EQ(rect.Min.y - main.pos.y, style.WindowPadding.y);
+        EXPECT_FLOAT_EQ(rect.GetWidth(), 700.0f * Scale() - 2.0f * style.WindowPadding.x);
+    }
+    EXPECT_TRUE(band);
+    // The header line starts 12 x scale below the band's top.
+    EXPECT_GE(test::FindText("VISTRANE").rect.Min.y - main.pos.y, style.WindowPadding.y + 12.0f * Scale());
+    // The tab's contents start 10 x scale below the line of tab buttons.
+    const test::UiItem enable = test::FindItem("ENABLE");
+    ASSERT_TRUE(enable.found);
+    EXPECT_FLOAT_EQ(enable.rect.Min.y - main.pos.y, (58.0f + 40.0f + 10.0f) * Scale() + style.ItemSpacing.y);
+}
+
+TEST_P(MainWindowTest, EachTabButtonShowsItsOwnContents) {
+    struct Case {
+        const char* button;
+        OverlayTab tab;
+        const char* item; // an item that only that tab draws
+    };
+    const Case cases[] = {
+        {"TRACKS", OverlayTab::Tracks, "ADD TRACK"},
+        {"MATERIALS", OverlayTab::Materials, "##Filter"},
+        {"MISC", OverlayTab::Misc, "##ForceLOD"},
+        {"ABOUT", OverlayTab::About, AboutTexts::linkButton},
+        {"CAMERA", OverlayTab::Camera, "##CameraMovementSpeed"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(test::Click(c.button)) << c.button;
+        EXPECT_EQ(toolState.activeTab, c.tab) << c.button;
+        for (const Case& other : cases)
+            EXPECT_EQ(test::FindItem(other.item).found, &other == &c) << c.button << ": " << other.item;
+    }
 }
 
 TEST_P(MainWindowTest, HeightFollowsTheTabActiveAtTheStartOfTheFrame) {
@@ -153,8 +198,10 @@ TEST_P(MainWindowTest, EveryPopupFlagLocksAndShowsItsPopupInTableOrder) {
         ASSERT_TRUE(window.active) << popup.title;
         EXPECT_FLOAT_EQ(window.size.x, popup.width * Scale()) << popup.title;
         EXPECT_FLOAT_EQ(window.size.y, popup.height * Scale()) << popup.title;
-        EXPECT_EQ(Window(popup.title)->Flags & 0xFF, 0x3B) << popup.title;
+        EXPECT_EQ(Window(popup.title)->Flags, 0x3B) << popup.title; // a top-level window, no child
+        EXPECT_EQ(Window(popup.title)->ParentWindow, nullptr) << popup.title;
         EXPECT_TRUE(test::TextDrawn(popup.title)) << popup.title;
+        EXPECT_EQ(test::FindText("X").font, 0) << popup.title; // the close button in the default font
         EXPECT_TRUE(test::FindItem("CAMERA").disabled) << popup.title;
         toolState.*popup.flag = false;
     }
@@ -185,7 +232,9 @@ TEST_P(MainWindowTest, AboutLinkButtonNearTheBottomOfTheWindow) {
 }
 
 TEST_P(MainWindowTest, ARebuiltContextPutsTheWindowWhereTheLayoutFileKeptIt) {
-    const std::string layout = ::testing::TempDir() + "main_window_layout.ini";
+    // Each test runs in a process of its own, in parallel with the others: one file per process.
+    const std::string layout =
+        ::testing::TempDir() + "main_window_layout_" + std::to_string(::getpid()) + ".ini";
     std::remove(layout.c_str());
     test::StartUi({Scale(), ImVec2(1920, 1080), layout.c_str()});
     test::SetUiFrame(DrawMainWindow);

@@ -62,6 +62,34 @@ TEST_F(OverlayConfigTest, FiveFontsFromBothResourcesScaledInIndexOrder) {
     EXPECT_EQ(OverlayFontAt(5), nullptr);
 }
 
+TEST_F(OverlayConfigTest, FontsNeverOwnTheResourceMemoryAndKeepTheLibraryDefaults) {
+    loadFontResource = test::LoadTestFont;
+    Configure(1.0f);
+    const ImFontConfig defaults;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ASSERT_EQ(atlas->ConfigData.Size, 5);
+    for (int i = 0; i < 5; ++i) {
+        const ImFontConfig& config = atlas->ConfigData[i];
+        const FontData resource = test::LoadTestFont(overlayFonts[i].resourceId);
+        // The resource is never handed to the atlas to own (it would free it): given memory it does
+        // not own, Dear ImGui keeps a copy of its own, so the atlas's data is not the resource's.
+        ASSERT_NE(resource.data, nullptr) << i;
+        EXPECT_NE(config.FontData, resource.data) << i;
+        EXPECT_EQ(config.FontDataSize, static_cast<int>(resource.size)) << i;
+        EXPECT_EQ(config.FontNo, defaults.FontNo) << i;
+        EXPECT_EQ(config.PixelSnapH, defaults.PixelSnapH) << i;
+        EXPECT_EQ(config.MergeMode, defaults.MergeMode) << i;
+        EXPECT_EQ(config.GlyphRanges, defaults.GlyphRanges) << i;
+        EXPECT_EQ(config.GlyphExtraSpacing.x, defaults.GlyphExtraSpacing.x) << i;
+        EXPECT_EQ(config.GlyphOffset.y, defaults.GlyphOffset.y) << i;
+        EXPECT_EQ(config.GlyphMinAdvanceX, defaults.GlyphMinAdvanceX) << i;
+        EXPECT_EQ(config.GlyphMaxAdvanceX, defaults.GlyphMaxAdvanceX) << i;
+        EXPECT_EQ(config.FontBuilderFlags, defaults.FontBuilderFlags) << i;
+        EXPECT_EQ(config.RasterizerMultiply, defaults.RasterizerMultiply) << i;
+        EXPECT_EQ(config.RasterizerDensity, defaults.RasterizerDensity) << i;
+    }
+}
+
 TEST_F(OverlayConfigTest, FontsAtScaleOne) {
     loadFontResource = test::LoadTestFont;
     Configure(1.0f);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/tool_state.h"
 #include "imgui.h"
 #include "overlay/main_window.h"
@@ -29,9 +31,11 @@ std::vector<ImRect> FilledRects(const char* windowName, ImU32 colour) {
 
 int popupBodyCalls = 0;
 float popupBodyFontSize = 0;
+ImVec2 popupBodyCursor; // where the body starts, from the window's top-left corner
 void CountingPopupBody() {
     ++popupBodyCalls;
     popupBodyFontSize = ImGui::GetFontSize();
+    popupBodyCursor = ImGui::GetCursorPos();
     ImGui::Button("OK");
 }
 
@@ -91,6 +95,18 @@ TEST_P(OverlayWidgetsTest, PopupWindowHasItsSizeTitleAndBodyInFontThree) {
     EXPECT_FLOAT_EQ(close.rect.GetWidth(), 20.0f * Scale());
     EXPECT_FLOAT_EQ(close.rect.GetHeight(), 20.0f * Scale());
     EXPECT_FLOAT_EQ(close.rect.Min.x - popup.pos.x, (480.0f - 30.0f) * Scale());
+
+    // The title stands 2 x scale right of and below the band's corner; the body begins 15 x scale
+    // below the line of the title and the "X".
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float lineTop = style.WindowPadding.y + 2.0f * Scale();
+    const float lineHeight = std::max(16.0f * Scale(), 20.0f * Scale());
+    EXPECT_FLOAT_EQ(close.rect.Min.y - popup.pos.y, lineTop);
+    EXPECT_GE(title.rect.Min.x - popup.pos.x, style.WindowPadding.x + 2.0f * Scale());
+    EXPECT_LT(title.rect.Min.x - popup.pos.x, style.WindowPadding.x + 4.0f * Scale());
+    EXPECT_GE(title.rect.Min.y - popup.pos.y, lineTop);
+    EXPECT_FLOAT_EQ(popupBodyCursor.x, style.WindowPadding.x);
+    EXPECT_FLOAT_EQ(popupBodyCursor.y, lineTop + lineHeight + style.ItemSpacing.y + 15.0f * Scale());
 }
 
 TEST_P(OverlayWidgetsTest, PopupCloseButtonClearsTheFlagAndAClosedPopupIsNotDrawn) {
@@ -126,6 +142,16 @@ TEST_P(OverlayWidgetsTest, TabButtonsSplitTheContentWidthAndFollowTheActiveTab) 
     EXPECT_FLOAT_EQ(five.rect.Min.x, padding + 4.0f * width);
     EXPECT_EQ(test::FindText("ONE").colour, 0xFF000000u); // active: black on white
     EXPECT_EQ(test::FindText("TWO").colour, 0xFFFFFFFFu);
+
+    // A hovered button takes the style's hovered colour, whether it is active or not.
+    for (const char* label : {"ONE", "TWO"}) {
+        const test::UiItem button = test::FindItem(label);
+        test::MoveMouse(button.centre());
+        bool hovered = false;
+        for (const ImRect& rect : FilledRects("UI test window", ImGui::GetColorU32(ImGuiCol_ButtonHovered)))
+            hovered |= rect.Min.x == button.rect.Min.x && rect.Max.x == button.rect.Max.x;
+        EXPECT_TRUE(hovered) << label;
+    }
 
     ASSERT_TRUE(test::Click("FIVE"));
     EXPECT_EQ(toolState.activeTab, OverlayTab::About);

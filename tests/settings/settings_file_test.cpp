@@ -173,6 +173,15 @@ TEST_F(SettingsFileTest, FloatRules) {
     }
 }
 
+TEST_F(SettingsFileTest, DefaultsPassThroughTheirText) {
+    // A missing value reads as its default written out: six decimals for a float.
+    LoadSettingsFile(path);
+    EXPECT_EQ(ReadFloat("GENERAL", "UIScale", 0.1234567f), 0.123457f);
+    EXPECT_EQ(ReadFloat("GENERAL", "UIScale", 1e-7f), 0.0f);
+    EXPECT_EQ(ReadFloat("GENERAL", "UIScale", -2.5f), -2.5f);
+    EXPECT_EQ(ReadInteger("GENERAL", "UseMouseToRotate", -2147483647 - 1), -2147483647 - 1);
+}
+
 TEST_F(SettingsFileTest, ToolSettingsTakeEveryValue) {
     Load("[CAMERA_SETTINGS]\nMoveSpeed=2.5\nRotationSpeed=3\nRollSpeed=4\nFovSpeed=word\n"
          "[GENERAL]\nUseMouseToRotate=2\nGamepadInvert=0x1\nUIScale=1.25\n"
@@ -191,6 +200,39 @@ TEST_F(SettingsFileTest, ToolSettingsTakeEveryValue) {
     EXPECT_EQ(toolState.hotkeys.exitTool, 0);
     EXPECT_EQ(toolState.hotkeys.moveCameraUp, 0); // missing: unbound
     EXPECT_EQ(toolState.hotkeys.toggleRightWindow, 90);
+}
+
+TEST_F(SettingsFileTest, AScaleOfZeroOrLessReadsAsTheNormalScale) {
+    for (const char* value : {"0", "-2", "word", "nan"}) {
+        Load(std::string("[GENERAL]\nUIScale=") + value + "\n");
+        LoadToolSettings();
+        EXPECT_EQ(toolState.uiScale, 1.0f) << value;
+    }
+    Load("[GENERAL]\nUIScale=0.5\n");
+    LoadToolSettings();
+    EXPECT_EQ(toolState.uiScale, 0.5f);
+}
+
+TEST_F(SettingsFileTest, EveryHotkeyKeyFillsItsOwnHotkey) {
+    Load("[HOTKEYS]\n"
+         "ToggleUI=1\nToggleCamera=2\nToggleHUD=3\nExitTool=4\nToggleMouseInput=5\nPauseGame=6\n"
+         "MoveCameraUp=7\nMoveCameraDown=8\nMoveCameraLeft=9\nMoveCameraRight=10\nMoveCameraForward=11\n"
+         "MoveCameraBackward=12\nRotateCameraLeft=13\nRotateCameraRight=14\nRotateCameraUp=15\n"
+         "RotateCameraDown=16\nRollCameraLeft=17\nRollCameraRight=18\nIncreaseFOV=19\nDecreaseFOV=20\n"
+         "AddCameraNode=21\nPlayTrack=22\nStopTrack=23\nToggleChecked=24\nToggleHood=25\nToggleLeftDoor=26\n"
+         "ToggleRightDoor=27\nToggleTrunk=28\nToggleLeftWindow=29\nToggleRightWindow=30\n");
+    LoadToolSettings();
+    const Hotkeys& h = toolState.hotkeys;
+    const std::int32_t read[30] = {
+        h.toggleUI,         h.toggleCamera,      h.toggleHUD,         h.exitTool,
+        h.toggleMouseInput, h.pauseGame,         h.moveCameraUp,      h.moveCameraDown,
+        h.moveCameraLeft,   h.moveCameraRight,   h.moveCameraForward, h.moveCameraBackward,
+        h.rotateCameraLeft, h.rotateCameraRight, h.rotateCameraUp,    h.rotateCameraDown,
+        h.rollCameraLeft,   h.rollCameraRight,   h.increaseFOV,       h.decreaseFOV,
+        h.addCameraNode,    h.playTrack,         h.stopTrack,         h.toggleChecked,
+        h.toggleHood,       h.toggleLeftDoor,    h.toggleRightDoor,   h.toggleTrunk,
+        h.toggleLeftWindow, h.toggleRightWindow};
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(read[i], i + 1) << "hotkey " << i;
 }
 
 TEST_F(SettingsFileTest, ToolSettingsDefaults) {

@@ -133,6 +133,19 @@ _StandinCallCameraUpdate:
     call *%eax
     ret
 
+// StandinRunMisaligned(function): runs function() on a stack 8 bytes off the 16-byte alignment
+// that GCC keeps, as in a host built by a compiler that aligns its stack to 4 bytes only.
+    .globl _StandinRunMisaligned
+_StandinRunMisaligned:
+    pushl %ebp
+    movl %esp, %ebp
+    andl $-16, %esp
+    subl $8, %esp
+    call *8(%ebp)
+    movl %ebp, %esp
+    popl %ebp
+    ret
+
 // The host's data block, 0x8F3000 to 0x9B4000, zero at load; the program fills it at start-up.
     .section .hdata, "bw"
     .space 0x9B4000 - 0x8F3000

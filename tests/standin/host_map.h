@@ -43,7 +43,7 @@ constexpr std::uint32_t timeObjectPointer = 0x9B392C;
 constexpr std::uint32_t carObject = 0x9B3940; // +0x320 position, +0x330.. rows
 constexpr std::uint32_t carChainA = 0x9B3CA0;
 constexpr std::uint32_t carChainB = 0x9B3CB0;
-constexpr std::uint32_t carChainC = 0x9B3CC0;  // +0x34 -> car matrix
+// carChainB + 0x34 holds the address of the car matrix.
 constexpr std::uint32_t carMatrix = 0x9B3D00;  // 16 floats
 constexpr std::uint32_t timeObject = 0x9B3D80; // +0 update rate, +8 time
 

@@ -487,6 +487,15 @@ void RunStep(std::size_t& index) {
 
     if (command == "print") {
         std::printf("---- %s\n", current->rest.c_str());
+    } else if (command == "show") {
+        // Prints the camera's place, direction and the car's place (for writing scenarios).
+        const HostMatrix world = InvertRigid(StoredView());
+        POINT cursor = {};
+        GetCursorPos(&cursor);
+        std::printf("---- camera (%.4f, %.4f, %.4f) looking along (%.4f, %.4f, %.4f); car (%.4f, %.4f, "
+                    "%.4f); cursor (%ld, %ld)\n",
+                    world.m[12], world.m[13], world.m[14], world.m[8], world.m[9], world.m[10],
+                    host.carMatrix.m[12], host.carMatrix.m[13], host.carMatrix.m[14], cursor.x, cursor.y);
     } else if (command == "dt") {
         host.frameTime = static_cast<float>(Number(1));
     } else if (command == "frames") {
@@ -773,6 +782,14 @@ void RunStep(std::size_t& index) {
         Report(std::fabs(p[0] - Number(1)) <= tolerance && std::fabs(p[1] - Number(2)) <= tolerance &&
                    std::fabs(p[2] - Number(3)) <= tolerance,
                "camera at (%.4f, %.4f, %.4f)", p[0], p[1], p[2]);
+    } else if (command == "expect-forward") {
+        // expect-forward X Y Z TOL: the direction the camera looks in, in the world.
+        const HostMatrix world = InvertRigid(StoredView());
+        const double tolerance = Number(4);
+        Report(std::fabs(world.m[8] - Number(1)) <= tolerance &&
+                   std::fabs(world.m[9] - Number(2)) <= tolerance &&
+                   std::fabs(world.m[10] - Number(3)) <= tolerance,
+               "camera looks along (%.4f, %.4f, %.4f)", world.m[8], world.m[9], world.m[10]);
     } else if (command == "expect-view-game") {
         const float d = MaxDifference(host.gameView, StoredView());
         Report(d <= Number(1), "stored view is the game's own view (differs by %.6f)", d);

@@ -8,6 +8,8 @@
 #include "host_map.h"
 #include "png_writer.h"
 
+// Runs a function on a stack aligned to 8 but not to 16 bytes; host_image.S.
+extern "C" void __attribute__((cdecl)) StandinRunMisaligned(void (*function)());
 // Calls the camera update at its fixed address the way the host does (thiscall); host_image.S.
 extern "C" void __attribute__((cdecl))
 StandinCallCameraUpdate(std::uint32_t camera, float* view, float value);
@@ -473,8 +475,7 @@ void InitHostMemory() {
     Poke<std::uint32_t>(StandinMap::carObjectPointer, StandinMap::carObject);
     Poke<std::uint32_t>(StandinMap::carChainPointer, StandinMap::carChainA);
     Poke<std::uint32_t>(StandinMap::carChainA, StandinMap::carChainB);
-    Poke<std::uint32_t>(StandinMap::carChainB, StandinMap::carChainC);
-    Poke<std::uint32_t>(StandinMap::carChainC + 0x34, StandinMap::carMatrix);
+    Poke<std::uint32_t>(StandinMap::carChainB + 0x34, StandinMap::carMatrix);
     Poke<std::uint32_t>(StandinMap::timeObjectPointer, StandinMap::timeObject);
     Poke<float>(StandinMap::timeObject + 0, 0.0f);  // update rate
     Poke<float>(StandinMap::timeObject + 8, 0.45f); // time of day
@@ -644,6 +645,54 @@ DWORD WINAPI Watchdog(LPVOID seconds) {
     ExitProcess(3);
 }
 
+DWORD hostThreadId = 0;
+
+// A fault anywhere in the process (the plug-in's code included) ends the run at once, naming
+// the module and offset, instead of waiting for a debugger.
+LONG WINAPI ReportFault(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       static_cast<LPCSTR>(record->ExceptionAddress), &module);
+    char name[MAX_PATH] = "?";
+    if (module != nullptr) {
+        GetModuleFileNameA(module, name, sizeof name);
+    }
+    std::printf("standin: FAIL: exception 0x%08lX at %p (%s + 0x%lX)\n",
+                static_cast<unsigned long>(record->ExceptionCode), record->ExceptionAddress, name,
+                static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(record->ExceptionAddress) -
+                                           reinterpret_cast<std::uintptr_t>(module)));
+    if (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2) {
+        std::printf("standin: %s access to 0x%08lX\n",
+                    record->ExceptionInformation[0] == 0 ? "read" : "write",
+                    static_cast<unsigned long>(record->ExceptionInformation[1]));
+    }
+    const CONTEXT* context = exception->ContextRecord;
+    std::printf("standin: eax %08lX ebx %08lX ecx %08lX edx %08lX esi %08lX edi %08lX ebp %08lX esp %08lX\n",
+                context->Eax, context->Ebx, context->Ecx, context->Edx, context->Esi, context->Edi,
+                context->Ebp, context->Esp);
+    MEMORY_BASIC_INFORMATION region = {};
+    VirtualQuery(record->ExceptionAddress, &region, sizeof region);
+    std::printf("standin: thread %lu (host thread %lu); region base %p, allocation %p, state 0x%lX, "
+                "protection 0x%lX, type 0x%lX\n",
+                GetCurrentThreadId(), hostThreadId, region.BaseAddress, region.AllocationBase, region.State,
+                region.Protect, region.Type);
+    const auto* stack = reinterpret_cast<const std::uint32_t*>(context->Esp);
+    std::printf("standin: stack %08X %08X %08X %08X %08X %08X\n", stack[0], stack[1], stack[2], stack[3],
+                stack[4], stack[5]);
+    if (region.State == MEM_COMMIT &&
+        (region.Protect & (PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE)) != 0) {
+        const auto* code = static_cast<const std::uint8_t*>(record->ExceptionAddress);
+        std::printf("standin: code");
+        for (int i = 0; i < 12; ++i) {
+            std::printf(" %02X", code[i]);
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    ExitProcess(4);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -654,6 +703,9 @@ int main(int argc, char** argv) {
     }
     const char* limit = std::getenv("STANDIN_TIMEOUT");
     const std::uintptr_t seconds = limit != nullptr ? std::strtoul(limit, nullptr, 10) : 120;
+    hostThreadId = GetCurrentThreadId();
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(ReportFault);
     CloseHandle(CreateThread(nullptr, 0, Watchdog, reinterpret_cast<LPVOID>(seconds), 0, nullptr));
 
     InitHostMemory();
@@ -661,7 +713,17 @@ int main(int argc, char** argv) {
         std::printf("standin: FAIL: no window\n");
         return 2;
     }
-    const int failures = RunScenario(argv[1]);
+    // The game's own code keeps its stack aligned to 4 bytes only, so the plug-in's detours and
+    // window procedure are entered on such a stack (STANDIN_ALIGNED_STACK=1 runs aligned).
+    static const char* scenarioPath = argv[1];
+    static int failures = 0;
+    const char* aligned = std::getenv("STANDIN_ALIGNED_STACK");
+    auto run = [] { failures = RunScenario(scenarioPath); };
+    if (aligned != nullptr && std::strcmp(aligned, "1") == 0) {
+        run();
+    } else {
+        StandinRunMisaligned(run);
+    }
     std::fflush(stdout);
     // The plug-in's hooks stay until the process ends; the host closes its device and window.
     if (host.device != nullptr) {

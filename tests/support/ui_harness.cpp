@@ -272,6 +272,39 @@ std::vector<UiText> AllTexts() {
     return harness.texts;
 }
 
+std::vector<ImRect> FilledRects(const char* windowName, ImU32 colour) {
+    std::vector<ImRect> rects;
+    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    if (!window) return rects;
+    const ImVector<ImDrawVert>& v = window->DrawList->VtxBuffer;
+    const ImVec2 white = Io().Fonts->TexUvWhitePixel;
+    for (int i = 0; i + 3 < v.Size; ++i) {
+        if (v[i].col != colour || v[i].uv.x != white.x || v[i].uv.y != white.y) continue;
+        if (v[i + 1].col != colour || v[i + 2].col != colour || v[i + 3].col != colour) continue;
+        if (v[i].pos.y != v[i + 1].pos.y || v[i + 1].pos.x != v[i + 2].pos.x ||
+            v[i + 2].pos.y != v[i + 3].pos.y || v[i + 3].pos.x != v[i].pos.x)
+            continue;
+        rects.emplace_back(v[i].pos, v[i + 2].pos);
+        i += 3;
+    }
+    return rects;
+}
+
+ImGuiTable* FindTable(const char* windowName, const char* tableId) {
+    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    if (!window) return nullptr;
+    // A table's id is its label hashed under the window's own id (the tabs draw theirs at the top
+    // of the window's id stack).
+    return ImGui::TableFindByID(ImHashStr(tableId, 0, window->ID));
+}
+
+int TableColumnAt(const ImGuiTable* table, float x) {
+    if (!table) return -1;
+    for (int c = 0; c < table->ColumnsCount; ++c)
+        if (x >= table->Columns[c].MinX && x < table->Columns[c].MaxX) return c;
+    return -1;
+}
+
 UiWindow FindWindow(const char* name) {
     UiWindow result;
     ImGuiWindow* window = ImGui::FindWindowByName(name);

@@ -133,6 +133,15 @@ bool TextDrawn(const char* text);  // a run equal to text, or containing it
 UiText FindText(const char* text); // the first run equal to text, else the first containing it
 std::vector<UiText> AllTexts();
 
+// Rectangles filled in one colour (0xAABBGGRR) on a window's draw list in the last frame: the
+// separator bars and the frames of buttons, in screen pixels.
+std::vector<ImRect> FilledRects(const char* window, ImU32 colour);
+
+// The table with this id (as passed to ImGui::BeginTable) that was begun in the named window.
+ImGuiTable* FindTable(const char* window, const char* tableId);
+// The index of the column of `table` whose cell holds the x coordinate, or -1.
+int TableColumnAt(const ImGuiTable* table, float x);
+
 UiWindow FindWindow(const char* name);
 void MoveWindow(const char* name, ImVec2 pos); // takes effect from the next frame
 

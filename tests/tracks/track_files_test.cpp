@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -225,6 +227,31 @@ TEST_F(TrackFilesTest, FilesThatAreNotWholeTracksAreRefusedWithoutATrack) {
     EXPECT_TRUE(Load("trailing"));
     EXPECT_EQ(Current().nodes.size(), 1u);
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A file that really holds as many records as its count promises, but more than the process can
+// hold (the host's address space is 32 bits): refused, and the tool carries on. The file is
+// sparse, so it takes no disk space; the child process gets a small address space to run out of.
+[[noreturn]] void LoadWithSmallAddressSpace(std::size_t tracksBefore) {
+    const rlimit limit = {1ull << 30, 1ull << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    const bool loaded = LoadTrackFile(0);
+    std::exit(!loaded && trackManager.tracks.size() == tracksBefore ? 0 : 1);
+}
+
+TEST_F(TrackFilesTest, ATrackTooLargeForMemoryIsRefusedWithoutATrack) {
+    constexpr std::int32_t count = 40000000; // 3.2 GB of nodes from a 1.9 GB file
+    Bytes header;
+    Put32(header, static_cast<std::uint32_t>(count));
+    Put32(header, 0);
+    WriteBytes("huge.bin", header);
+    fs::resize_file(folder / "huge.bin", 8 + 48ull * count);
+    ListTrackFiles();
+    ASSERT_EQ(trackFileList.size(), 1u);
+    const std::size_t tracksBefore = trackManager.tracks.size();
+    EXPECT_EXIT(LoadWithSmallAddressSpace(tracksBefore), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(TrackFilesTest, AFileThatVanishedAfterListingIsRefused) {
     ASSERT_TRUE(SaveTrackFile("gone"));

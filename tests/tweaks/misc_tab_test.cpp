@@ -163,6 +163,109 @@ TEST_F(MiscTabTest, SteerAngleSpansPlusMinusSixty) {
     EXPECT_NEAR(HostRead<float>(hostSteerAngle), 60.0f, 1.0f);
     ASSERT_TRUE(test::ClickAt(ImVec2(slider.rect.Min.x + 1, slider.centre().y)));
     EXPECT_NEAR(HostRead<float>(hostSteerAngle), -60.0f, 1.0f);
+    // It shows the host's angle of this frame with three decimals.
+    HostWrite<float>(hostSteerAngle, 12.5f);
+    test::MoveMouse(ImVec2(1500, 1000));
+    EXPECT_TRUE(test::TextDrawn("12.500"));
+}
+
+TEST_F(MiscTabTest, TimeAndGameSpeedSlidersSpanZeroToOne) {
+    toolState.gameSpeedOverride = true;
+    test::RunFrame();
+    struct Case {
+        const char* slider;
+        HostAddress address;
+    };
+    for (const Case& c :
+         {Case{"Time", timeObject + timeOfDay}, Case{"Game speed", HostGame::hostGameSpeed}}) {
+        const test::UiItem slider = test::FindItem(c.slider);
+        ASSERT_TRUE(slider.found) << c.slider;
+        ASSERT_TRUE(test::ClickAt(ImVec2(slider.rect.Max.x - 1, slider.centre().y)));
+        EXPECT_NEAR(HostRead<float>(c.address), 1.0f, 0.02f) << c.slider;
+        ASSERT_TRUE(test::ClickAt(ImVec2(slider.rect.Min.x + 1, slider.centre().y)));
+        EXPECT_NEAR(HostRead<float>(c.address), 0.0f, 0.02f) << c.slider;
+    }
+}
+
+// The "+" step button of a number field: the first item right of it on its line.
+test::UiItem PlusButton(const char* field) {
+    const test::UiItem box = test::FindItem(field);
+    test::UiItem plus;
+    for (const test::UiItem& item : test::AllItems())
+        if (item.label == "+" && item.rect.Min.x > box.rect.Max.x && item.rect.Min.y == box.rect.Min.y &&
+            (!plus.found || item.rect.Min.x < plus.rect.Min.x))
+            plus = item;
+    return plus;
+}
+
+TEST_F(MiscTabTest, UpdateRateStepsByATenthAndByPointThreeWithCtrl) {
+    const test::UiItem plus = PlusButton("##Updaterate");
+    ASSERT_TRUE(plus.found);
+    ASSERT_TRUE(test::ClickAt(plus.centre()));
+    EXPECT_FLOAT_EQ(HostRead<float>(timeObject + timeUpdateRate), 1.6f);
+    ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, true);
+    test::RunFrame();
+    ASSERT_TRUE(test::ClickAt(plus.centre()));
+    ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, false);
+    test::RunFrame();
+    EXPECT_FLOAT_EQ(HostRead<float>(timeObject + timeUpdateRate), 1.9f);
+    EXPECT_TRUE(test::TextDrawn("1.900"));
+}
+
+TEST_F(MiscTabTest, EveryControlInItsRowAndColumn) {
+    const ImGuiTable* table = test::FindTable("UI test window", "MiscTabTable");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->ColumnsCount, 3);
+    struct Cell {
+        const char* item;
+        int row, column;
+    };
+    const Cell cells[] = {
+        {"##ForceLOD", 0, 0},  {"Draw HUD", 0, 1},
+        {"Force rain", 0, 2},  {"Override game speed", 1, 0},
+        {"Game speed", 1, 1},  {"Remove tire skids", 1, 2},
+        {"Time", 2, 0},        {"##Updaterate", 2, 1},
+        {"Steer angle", 3, 0},
+    };
+    float rowTop[4] = {};
+    for (const Cell& cell : cells) {
+        const test::UiItem item = test::FindItem(cell.item);
+        ASSERT_TRUE(item.found) << cell.item;
+        EXPECT_EQ(test::TableColumnAt(table, item.rect.Min.x), cell.column) << cell.item;
+        // Every control stands below a line of text, level with the others of its row.
+        if (rowTop[cell.row] == 0) rowTop[cell.row] = item.rect.Min.y;
+        EXPECT_NEAR(item.rect.Min.y, rowTop[cell.row], ImGui::GetStyle().FramePadding.y) << cell.item;
+    }
+    for (int row = 1; row < 4; ++row) EXPECT_GT(rowTop[row], rowTop[row - 1]) << row;
+    for (const char* label : {"Force LOD", "Update rate"}) {
+        const test::UiText text = test::FindText(label);
+        ASSERT_TRUE(text.found) << label;
+        EXPECT_EQ(test::TableColumnAt(table, text.rect.Min.x), label[0] == 'F' ? 0 : 1) << label;
+        EXPECT_LT(text.rect.Max.y,
+                  test::FindItem(label[0] == 'F' ? "##ForceLOD" : "##Updaterate").rect.Min.y);
+    }
+    EXPECT_EQ(test::FindText("Force LOD").colour, 0xFFE6E6E6u);
+    EXPECT_EQ(test::FindText("Update rate").colour, ImGui::GetColorU32(ImGuiCol_Text));
+}
+
+TEST_F(MiscTabTest, SizesAndOffsetsAtAUiScaleOfTwo) {
+    test::StartUi({2.0f});
+    test::SetUiBody(DrawMiscTab);
+    test::RunFrame();
+    const ImGuiTable* table = test::FindTable("UI test window", "MiscTabTable");
+    ASSERT_NE(table, nullptr);
+    // The level-of-detail box keeps its 180 pixels; the update-rate field is 200 x scale wide.
+    EXPECT_FLOAT_EQ(test::FindItem("##ForceLOD").rect.GetWidth(), 180.0f);
+    const test::UiItem plus = PlusButton("##Updaterate");
+    ASSERT_TRUE(plus.found);
+    EXPECT_FLOAT_EQ(plus.rect.Max.x - test::FindItem("##Updaterate").rect.Min.x, 400.0f);
+    // Two controls of column 2 stand 20 x scale right of the column's start; "Draw HUD" does not.
+    EXPECT_FLOAT_EQ(test::FindItem("Draw HUD").rect.Min.x, table->Columns[1].WorkMinX);
+    EXPECT_FLOAT_EQ(test::FindItem("Force rain").rect.Min.x, table->Columns[2].WorkMinX + 40.0f);
+    const test::UiItem skids = test::FindItem("Remove tire skids");
+    EXPECT_FLOAT_EQ(skids.rect.Min.x, table->Columns[2].WorkMinX + 40.0f);
+    EXPECT_FLOAT_EQ(skids.rect.GetWidth(), 240.0f);
+    EXPECT_FLOAT_EQ(skids.rect.GetHeight(), 60.0f);
 }
 
 } // namespace
