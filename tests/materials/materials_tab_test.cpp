@@ -211,6 +211,66 @@ TEST_P(MaterialsTabTest, NumericFieldWritesTheHostRecord) {
     }
 }
 
+TEST_P(MaterialsTabTest, EachNumericFieldEditsItsOwnValueInTheirOrder) {
+    ASSERT_TRUE(test::Click("Chrome"));
+    test::RunFrame();
+    const HostAddress record = records[1];
+    const struct {
+        const char* label;
+        std::uint32_t offset;
+    } fields[] = {
+        {"DiffuseMinLevel", 0x30}, {"DiffuseMaxLevel", 0x40},  {"EnvmapMinLevel", 0x80},
+        {"EnvmapMaxLevel", 0x90},  {"SpecularMinLevel", 0x5C}, {"SpecularMaxLevel", 0x6C},
+        {"SpecularPower", 0x58},   {"Metallic", 0xA0},         {"SpecularHotSpot", 0xA4},
+    };
+    float previousTop = 0.0f;
+    float typed = 1.0f;
+    for (const auto& field : fields) {
+        const test::UiItem item = test::FindItem(field.label);
+        ASSERT_TRUE(item.found) << field.label;
+        EXPECT_GT(item.rect.Min.y, previousTop) << field.label;
+        previousTop = item.rect.Min.y;
+        typed += 1.0f;
+        ASSERT_TRUE(test::TypeInto(field.label, std::to_string(static_cast<int>(typed)).c_str()));
+        EXPECT_EQ(HostRead<float>(record + field.offset), typed) << field.label;
+    }
+    // Nothing else of the record's values was written.
+    int written = 0;
+    for (std::uint32_t offset = 0x30; offset < HostMaterial::size; offset += 4) {
+        if (HostRead<float>(record + offset) != 0.0f) ++written;
+    }
+    EXPECT_EQ(written, 9);
+}
+
+TEST_P(MaterialsTabTest, EachColourFieldShowsItsOwnValuesInTheirOrder) {
+    const HostAddress record = records[1];
+    const struct {
+        const char* label;
+        std::uint32_t colour;
+        const char* shown;
+    } colours[] = {
+        {"Diffuse Min", 0x34, "0.101"}, {"Diffuse Max", 0x44, "0.201"},  {"Envmap Min", 0x84, "0.301"},
+        {"Envmap Max", 0x94, "0.401"},  {"Specular Min", 0x60, "0.501"}, {"Specular Max", 0x70, "0.601"},
+    };
+    float red = 0.1f;
+    for (const auto& colour : colours) {
+        SetColour(record, colour.colour, red + 0.001f, red + 0.002f, red + 0.003f);
+        red += 0.1f;
+    }
+    ASSERT_TRUE(test::Click("Chrome"));
+    test::RunFrame();
+    float previousCentre = 0.0f;
+    for (const auto& colour : colours) {
+        const test::UiText label = test::FindText(colour.label);
+        const test::UiText value = test::FindText(colour.shown);
+        ASSERT_TRUE(label.found && value.found) << colour.label;
+        const float centre = (label.rect.Min.y + label.rect.Max.y) * 0.5f;
+        EXPECT_NEAR((value.rect.Min.y + value.rect.Max.y) * 0.5f, centre, 9.0f * Scale()) << colour.label;
+        EXPECT_GT(centre, previousCentre) << colour.label;
+        previousCentre = centre;
+    }
+}
+
 TEST_P(MaterialsTabTest, DiffuseColourGathersItsAlphaFromItsOwnPlace) {
     SetColour(records[1], HostMaterial::diffuseMinColour, 0.125f, 0.25f, 0.375f);
     HostWrite<float>(records[1] + HostMaterial::diffuseMinAlpha, 0.625f);

@@ -80,7 +80,10 @@ TEST_P(TrackPopupsTest, SaveWithoutANameAsksForOne) {
 TEST_P(TrackPopupsTest, SaveWritesTheFileAndRenamesTheTrack) {
     Node(1.0f);
     toolState.savePopupOpen = true;
+    // A message from an earlier attempt goes when Save is pressed.
+    trackMessage = "Unable to load";
     Show(DrawSaveTrackPopup);
+    ExpectRedMessage("Unable to load");
     ASSERT_TRUE(test::TypeInto("##FileName", "Track 1"));
     ASSERT_TRUE(test::Click("Save"));
     EXPECT_FALSE(toolState.savePopupOpen);

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +83,33 @@ TEST_P(TracksTabTest, PlayWithOneNodeStartsNothingButClearsTheSelection) {
     ASSERT_TRUE(test::Click("PLAY"));
     EXPECT_EQ(selectedNode, -1);
     EXPECT_FALSE(trackManager.playing);
+}
+
+TEST_P(TracksTabTest, PlayStartsTheTrackAndClearsTheSelection) {
+    toolState.cameraEnabled = true;
+    AddNodes(3);
+    selectedNode = 1;
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("PLAY"));
+    EXPECT_TRUE(trackManager.playing);
+    EXPECT_EQ(selectedNode, -1);
+}
+
+TEST_P(TracksTabTest, PreviewShowsTheSelectedNodeAndEditRecapturesIt) {
+    toolState.cameraEnabled = true;
+    AddNodes(3);
+    Current().nodes[1].fov = 70.0f;
+    selectedNode = 1;
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("PREVIEW"));
+    EXPECT_EQ(freeCamera.position.x, 1.0f);
+    EXPECT_EQ(freeCamera.fov, 70.0f);
+
+    freeCamera.position = {42.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(test::Click("EDIT"));
+    EXPECT_EQ(Current().nodes[1].position.x, 42.0f);
+    EXPECT_EQ(Current().nodes[0].position.x, 0.0f);
+    EXPECT_EQ(Current().nodes[2].position.x, 2.0f);
 }
 
 TEST_P(TracksTabTest, CameraOffDisablesTheCameraCommandsOnly) {
@@ -230,6 +261,12 @@ TEST_P(TracksTabTest, ModeLineKeepsItsPlaceWithoutAWarning) {
     test::RunFrame();
     EXPECT_TRUE(test::TextDrawn("Look at car"));
     EXPECT_FLOAT_EQ(WindowPos("PLAY").y, playWithoutWarning);
+    Current().mode = static_cast<std::int32_t>(CameraMode::Free);
+    freeCamera.mode = CameraMode::LookAtCar;
+    test::RunFrame();
+    const test::UiText warning = test::FindText("Camera mode does not match! Intended mode:");
+    EXPECT_EQ(warning.colour, 0xFF0000FFu);
+    EXPECT_NE(warning.text.find("Free"), std::string::npos) << warning.text;
     // The empty line stands where the warning would.
     EXPECT_GT(playWithoutWarning, ImGui::GetStyle().WindowPadding.y + ImGui::GetStyle().ItemSpacing.y);
 }
@@ -324,10 +361,20 @@ TEST_P(TracksTabTest, SaveOffersTheTrackNameCutToTheField) {
 }
 
 TEST_P(TracksTabTest, LoadAndRemoveTrackOpenTheirPopups) {
+    // LOAD reads the Tracks folder afresh.
+    const std::string folder = ::testing::TempDir() + "vistrane_tracks_tab_" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    std::fclose(std::fopen((folder + "/saved.bin").c_str(), "wb"));
+    const std::string savedFolder = trackFolder;
+    trackFolder = folder;
+    trackFileList = {"stale.bin"};
     selectedFile = 3;
     ASSERT_TRUE(test::Click("LOAD"));
+    trackFolder = savedFolder;
+    std::filesystem::remove_all(folder);
     EXPECT_TRUE(toolState.loadPopupOpen);
     EXPECT_EQ(selectedFile, -1);
+    EXPECT_EQ(trackFileList, std::vector<std::string>{"saved.bin"});
     ASSERT_TRUE(test::Click("REMOVE TRACK"));
     EXPECT_TRUE(toolState.removeTrackPopupOpen);
     EXPECT_EQ(trackManager.tracks.size(), 1u);
