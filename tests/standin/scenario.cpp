@@ -533,6 +533,14 @@ void RunStep(std::size_t& index) {
         if (!CreateHostDevice()) {
             Abort("Direct3D 9 device could not be created");
         }
+    } else if (command == "wait-patched") {
+        // Runs frames until the plug-in's set-up thread has rewritten the call site.
+        const DWORD start = GetTickCount();
+        while (std::memcmp(reinterpret_cast<const void*>(StandinMap::callSite), host.callSiteBytes, 5) == 0 &&
+               GetTickCount() - start < static_cast<DWORD>(Number(1) * 1000.0)) {
+            RunFrame();
+            Sleep(10);
+        }
     } else if (command == "wait-attach") {
         WaitAttach(Number(1));
     } else if (command == "key" || command == "syskey") {
