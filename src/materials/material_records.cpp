@@ -102,6 +102,11 @@ bool MaterialNameMatches(const char* name, const char* filter) {
 
 void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out) {
     out.clear();
+    if (filter[0] == '\0') {
+        // An empty filter matches every name: the names are not read at all.
+        ForEachHostMaterial([&](HostAddress record) { out.push_back(record); });
+        return;
+    }
     int folded[filterCapacity];
     const std::size_t filterLength = FoldFilter(filter, folded);
     ForEachHostMaterial([&](HostAddress record) {

@@ -1,6 +1,8 @@
 // The Materials tab and the body of its "Reset" popup.
 #include "materials/materials_tab.h"
 
+#include <cstring>
+
 #include "common/tool_state.h"
 #include "imgui.h"
 #include "overlay/overlay_config.h"
@@ -53,13 +55,21 @@ void DrawMaterialList() {
     static std::vector<HostAddress> shown;
     CollectHostMaterials(toolState.materialFilter, shown);
     ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(shown.size()));
+    // A small button is one text line tall (no vertical frame padding): the rows are spaced by
+    // a text line with its spacing, so the clipper needs no row drawn to measure them.
+    clipper.Begin(static_cast<int>(shown.size()), ImGui::GetTextLineHeightWithSpacing());
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const HostAddress record = shown[static_cast<std::size_t>(i)];
             // Two materials may share a name: the record's address keeps their buttons apart.
             ImGui::PushID(static_cast<int>(record));
-            if (ImGui::SmallButton(ReadMaterialName(record).text)) SelectMaterial(record);
+            // A name that ends inside its field is labelled in place; only a name that fills the
+            // whole field is copied out to get its terminator.
+            const char* name = HostPointer<const char>(record + HostMaterial::name);
+            const bool pressed = std::memchr(name, '\0', HostMaterial::nameSize)
+                                     ? ImGui::SmallButton(name)
+                                     : ImGui::SmallButton(ReadMaterialName(record).text);
+            if (pressed) SelectMaterial(record);
             ImGui::PopID();
         }
     }

@@ -14,6 +14,9 @@ void LoadToolSettings() {
     toolState.useMouseToRotate = ReadInteger("GENERAL", "UseMouseToRotate", 1) == 1;
     toolState.gamepadInvert = ReadInteger("GENERAL", "GamepadInvert", 1) == 1;
     toolState.uiScale = ReadFloat("GENERAL", "UIScale", 1.0f);
+    // A scale of zero or less (or no number: 0.0) would give the overlay fonts and windows no size
+    // at all; such a value counts as the normal scale.
+    if (!(toolState.uiScale > 0.0f)) toolState.uiScale = 1.0f;
     for (const HotkeyKey& hotkey : hotkeyKeys) {
         toolState.hotkeys.*hotkey.member = ReadInteger("HOTKEYS", hotkey.key, 0);
     }

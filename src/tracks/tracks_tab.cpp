@@ -136,17 +136,52 @@ void DrawButtonTable(const TabState& state) {
     ImGui::EndTable();
 }
 
+// The node list's lines by the values they are made of: the same number, time and speed always
+// give the same text, so a row in view is formatted only when its values are new. Times and
+// speeds are compared bit for bit (0 and -0 print differently).
+struct NodeLabelLine {
+    bool used;
+    std::int32_t number;
+    std::uint32_t time;
+    std::uint32_t speed;
+    char text[sizeof TrackNode::label];
+};
+constexpr std::size_t nodeLabelLines = 64; // a power of two, more than a list shows at once
+NodeLabelLine nodeLabelCache[nodeLabelLines];
+
+void WriteNodeLabel(TrackNode& node) {
+    std::uint32_t time;
+    std::uint32_t speed;
+    std::memcpy(&time, &node.time, sizeof time);
+    std::memcpy(&speed, &node.speed, sizeof speed);
+    const std::uint32_t hash = (static_cast<std::uint32_t>(node.number) * 0x9E3779B1u) ^
+                               (time * 0x85EBCA77u) ^ (speed * 0xC2B2AE3Du);
+    NodeLabelLine& line = nodeLabelCache[(hash >> 16) & (nodeLabelLines - 1)];
+    if (line.used && line.number == node.number && line.time == time && line.speed == speed) {
+        std::memcpy(node.label, line.text, sizeof node.label);
+        return;
+    }
+    FormatNodeLabel(node);
+    line.used = true;
+    line.number = node.number;
+    line.time = time;
+    line.speed = speed;
+    std::memcpy(line.text, node.label, sizeof line.text);
+}
+
 void DrawNodeList() {
     const float scale = OverlayScale();
     if (!ImGui::BeginListBox("##NodesListBox", ImVec2(200.0f * scale, 200.0f * scale))) return;
     if (CameraTrack* track = CurrentTrack()) {
         // Only the rows in view are formatted and submitted.
         ImGuiListClipper clipper;
-        clipper.Begin(static_cast<int>(track->nodes.size()));
+        // A selectable is one text line tall, so the rows are spaced by a text line with its
+        // spacing and the clipper needs no row drawn to measure them.
+        clipper.Begin(static_cast<int>(track->nodes.size()), ImGui::GetTextLineHeightWithSpacing());
         while (clipper.Step()) {
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
                 TrackNode& node = track->nodes[static_cast<std::size_t>(i)];
-                FormatNodeLabel(node);
+                WriteNodeLabel(node);
                 ImGui::PushID(i);
                 if (ImGui::Selectable(node.label, i == selectedNode)) selectedNode = i;
                 ImGui::PopID();

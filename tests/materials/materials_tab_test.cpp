@@ -86,6 +86,88 @@ TEST_P(MaterialsTabTest, FilterListsOnlyMatchingNames) {
     EXPECT_STREQ(toolState.materialFilter, "CHR");
 }
 
+TEST_P(MaterialsTabTest, NameFillingItsWholeFieldIsListedWhole) {
+    const std::string full(HostMaterial::nameSize, 'Q');
+    records = MakeMaterialList({{"CarBody", 10}, {full.c_str(), 13}});
+    test::RunFrame();
+    EXPECT_TRUE(test::FindItem(full.c_str()).found);
+    EXPECT_TRUE(test::FindItem("CarBody").found);
+    ASSERT_TRUE(test::TypeInto("##Filter", "qqq"));
+    EXPECT_TRUE(test::FindItem(full.c_str()).found);
+    EXPECT_FALSE(test::FindItem("CarBody").found);
+    // The button is wider than the column at scale 2: its visible start is clicked.
+    const test::UiItem button = test::FindItem(full.c_str());
+    test::ClickAt(ImVec2(button.rect.Min.x + 5.0f, button.centre().y));
+    EXPECT_EQ(toolState.selectedMaterial, records[1]);
+}
+
+TEST_P(MaterialsTabTest, HostListIsWalkedEveryFrame) {
+    // A material the host adds at the end of its list shows up in the next frame...
+    const HostAddress late = test::AllocateHostMemory(HostMaterial::size);
+    test::WriteHostBytes(late + HostMaterial::name, "Late", 5);
+    HostWrite<HostAddress>(records[2] + HostMaterial::link, late + HostMaterial::link);
+    HostWrite<HostAddress>(late + HostMaterial::link, HostGame::hostMaterialList);
+    test::RunFrame();
+    EXPECT_TRUE(test::FindItem("Late").found);
+    // ...and one it takes out of the list is gone, with the filter empty or not.
+    HostWrite<HostAddress>(records[0] + HostMaterial::link, records[2] + HostMaterial::link);
+    test::RunFrame();
+    EXPECT_FALSE(test::FindItem("Chrome").found);
+    EXPECT_TRUE(test::FindItem("Glass").found);
+    ASSERT_TRUE(test::TypeInto("##Filter", "a"));
+    EXPECT_TRUE(test::FindItem("CarBody").found);
+    EXPECT_TRUE(test::FindItem("Late").found);
+    EXPECT_TRUE(test::FindItem("Glass").found);
+    EXPECT_FALSE(test::FindItem("Chrome").found);
+}
+
+TEST_P(MaterialsTabTest, LongListSubmitsTheRowsInViewAndScrollsToTheLast) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 500; ++i) names.push_back("M" + std::to_string(i));
+    test::ResetFakeHost();
+    std::vector<HostAddress> made;
+    for (int i = 0; i < 500; ++i) made.push_back(MakeMaterialList({{names[i].c_str(), 100u + i}})[0]);
+    // Chain the single-record lists into one, in order.
+    for (int i = 0; i + 1 < 500; ++i)
+        HostWrite<HostAddress>(made[i] + HostMaterial::link, made[i + 1] + HostMaterial::link);
+    HostWrite<HostAddress>(HostGame::hostMaterialList, made[0] + HostMaterial::link);
+    HostWrite<HostAddress>(made[499] + HostMaterial::link, HostGame::hostMaterialList);
+    test::RunFrames(2);
+    EXPECT_TRUE(test::FindItem("M0").found);
+    EXPECT_FALSE(test::FindItem("M499").found);
+
+    ImGuiWindow* list = nullptr;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (std::strstr(window->Name, "##MaterialList")) list = window;
+    }
+    ASSERT_NE(list, nullptr);
+    // The list is as tall as all its rows: rows of font 3 (18 pixels x scale), a text line and
+    // its spacing apart.
+    const float step = 18.0f * Scale() + ImGui::GetStyle().ItemSpacing.y;
+    EXPECT_GE(list->ContentSize.y, 500.0f * step - ImGui::GetStyle().ItemSpacing.y - 1.0f);
+    ImGui::SetScrollY(list, list->ScrollMax.y + 1000.0f);
+    test::RunFrames(2);
+    EXPECT_FALSE(test::FindItem("M0").found);
+    // The rows in view after the scroll are the last ones, one under another, in list order; at
+    // scale 2 the list reaches below the display, so its last rows are not in view.
+    std::vector<test::UiItem> rows;
+    for (const test::UiItem& item : test::AllItems()) {
+        if (item.window == list->Name && item.label.size() > 1 && item.label[0] == 'M') rows.push_back(item);
+    }
+    ASSERT_FALSE(rows.empty());
+    const int first = std::stoi(rows[0].label.substr(1));
+    EXPECT_GT(first, 400);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].label, "M" + std::to_string(first + static_cast<int>(k)));
+        EXPECT_FLOAT_EQ(rows[k].rect.Min.y - rows[0].rect.Min.y, static_cast<float>(k) * step);
+    }
+    if (Scale() == 1.0f) {
+        EXPECT_EQ(rows.back().label, "M499");
+    }
+    ASSERT_TRUE(test::Click(rows[0].label.c_str()));
+    EXPECT_EQ(toolState.selectedMaterial, made[static_cast<std::size_t>(first)]);
+}
+
 TEST_P(MaterialsTabTest, LeftColumnAndButtonsKeepTheirPixelSizeAtAnyScale) {
     ASSERT_TRUE(test::Click("Glass"));
     test::RunFrame();

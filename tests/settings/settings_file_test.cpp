@@ -202,6 +202,17 @@ TEST_F(SettingsFileTest, ToolSettingsTakeEveryValue) {
     EXPECT_EQ(toolState.hotkeys.toggleRightWindow, 90);
 }
 
+TEST_F(SettingsFileTest, AScaleOfZeroOrLessReadsAsTheNormalScale) {
+    for (const char* value : {"0", "-2", "word", "nan"}) {
+        Load(std::string("[GENERAL]\nUIScale=") + value + "\n");
+        LoadToolSettings();
+        EXPECT_EQ(toolState.uiScale, 1.0f) << value;
+    }
+    Load("[GENERAL]\nUIScale=0.5\n");
+    LoadToolSettings();
+    EXPECT_EQ(toolState.uiScale, 0.5f);
+}
+
 TEST_F(SettingsFileTest, EveryHotkeyKeyFillsItsOwnHotkey) {
     Load("[HOTKEYS]\n"
          "ToggleUI=1\nToggleCamera=2\nToggleHUD=3\nExitTool=4\nToggleMouseInput=5\nPauseGame=6\n"

@@ -162,6 +162,9 @@ TEST_P(TrackPopupsTest, RemoveTrackYesRemovesTheCurrentTrack) {
     EXPECT_FLOAT_EQ(cancel.rect.GetHeight(), 30.0f * Scale());
     EXPECT_FLOAT_EQ(cancel.rect.Min.x - yes.rect.Max.x, ImGui::GetStyle().ItemSpacing.x + 100.0f * Scale());
     EXPECT_FLOAT_EQ(cancel.rect.Min.y, yes.rect.Min.y);
+    EXPECT_GE(yes.rect.Min.y,
+              test::FindText("Are you sure you want to remove the current track?").rect.Max.y +
+                  25.0f * Scale());
 
     ASSERT_TRUE(test::Click("Yes"));
     EXPECT_FALSE(toolState.removeTrackPopupOpen);

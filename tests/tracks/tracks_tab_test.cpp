@@ -191,6 +191,63 @@ TEST_P(TracksTabTest, OnlyTheVisibleRowsOfALongListAreFormatted) {
     EXPECT_FALSE(test::FindItem("1000) Time=1.00, Speed=1.00").found);
 }
 
+TEST_P(TracksTabTest, LabelsFollowTheNodeValuesEveryFrame) {
+    TrackNode& node = Node(0.0f, 1.0f, 1.0f);
+    test::RunFrame();
+    EXPECT_TRUE(test::FindItem("1) Time=1.00, Speed=1.00").found);
+    // A line once shown and then changed is written anew, also back to an earlier text.
+    const struct {
+        float time;
+        float speed;
+        const char* label;
+    } cases[] = {
+        {2.5f, 1.0f, "1) Time=2.50, Speed=1.00"},     {1.0f, 1.0f, "1) Time=1.00, Speed=1.00"},
+        {-0.0f, 0.0f, "1) Time=-0.00, Speed=0.00"},   {0.0f, -0.0f, "1) Time=0.00, Speed=-0.00"},
+        {0.004f, 0.125f, "1) Time=0.00, Speed=0.12"},
+    };
+    for (const auto& c : cases) {
+        node.time = c.time;
+        node.speed = c.speed;
+        test::RunFrame();
+        EXPECT_STREQ(Current().nodes[0].label, c.label);
+        EXPECT_TRUE(test::FindItem(c.label).found) << c.label;
+    }
+    // The same values in another node of another number give that node's own line.
+    node.time = 1.0f;
+    node.speed = 1.0f;
+    Node(0.0f, 1.0f, 1.0f).number = 7;
+    test::RunFrame();
+    EXPECT_STREQ(Current().nodes[0].label, "1) Time=1.00, Speed=1.00");
+    EXPECT_STREQ(Current().nodes[1].label, "7) Time=1.00, Speed=1.00");
+}
+
+TEST_P(TracksTabTest, ModeLineKeepsItsPlaceWithoutAWarning) {
+    AddNodes(1);
+    test::RunFrame();
+    const float playWithoutWarning = WindowPos("PLAY").y;
+    EXPECT_FALSE(test::TextDrawn("Camera mode does not match!"));
+    Current().mode = static_cast<std::int32_t>(CameraMode::LookAtCar);
+    test::RunFrame();
+    EXPECT_TRUE(test::TextDrawn("Look at car"));
+    EXPECT_FLOAT_EQ(WindowPos("PLAY").y, playWithoutWarning);
+    // The empty line stands where the warning would.
+    EXPECT_GT(playWithoutWarning, ImGui::GetStyle().WindowPadding.y + ImGui::GetStyle().ItemSpacing.y);
+}
+
+TEST_P(TracksTabTest, NodeSettingsFieldsAreTwoHundredWide) {
+    AddNodes(1);
+    selectedNode = 0;
+    test::RunFrame();
+    // The item width holds the text box and its "-" and "+" buttons.
+    std::vector<test::UiItem> plus;
+    for (const test::UiItem& item : test::AllItems()) {
+        if (item.label == "+") plus.push_back(item);
+    }
+    ASSERT_EQ(plus.size(), 2u);
+    EXPECT_FLOAT_EQ(plus[0].rect.Max.x - test::FindItem("##nodeTime").rect.Min.x, 200.0f * Scale());
+    EXPECT_FLOAT_EQ(plus[1].rect.Max.x - test::FindItem("##nodeSpeed").rect.Min.x, 200.0f * Scale());
+}
+
 TEST_P(TracksTabTest, MoveUpAndDownCarryTheSelection) {
     AddNodes(3);
     test::RunFrame();
