@@ -863,6 +863,11 @@ void RunStep(std::size_t& index) {
             d <= Number(4),
             "track camera at t = %s is at (%.4f, %.4f, %.4f), expected (%.4f, %.4f, %.4f): differs by %.6f",
             w[3].c_str(), p[0], p[1], p[2], world.m[12], world.m[13], world.m[14], d);
+    } else if (command == "expect-cursor") {
+        POINT cursor = {};
+        GetCursorPos(&cursor);
+        Report(cursor.x == static_cast<LONG>(Number(1)) && cursor.y == static_cast<LONG>(Number(2)),
+               "cursor at (%ld, %ld)", cursor.x, cursor.y);
     } else if (command == "expect-fov") {
         const double degrees = Peek<std::uint16_t>(StandinMap::cameraFov) * 360.0 / 65535.0;
         Report(std::fabs(degrees - Number(1)) <= Number(2), "host FOV %.3f degrees", degrees);
