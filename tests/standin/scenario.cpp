@@ -533,6 +533,14 @@ void RunStep(std::size_t& index) {
         if (!CreateHostDevice()) {
             Abort("Direct3D 9 device could not be created");
         }
+    } else if (command == "wait-patched") {
+        // Runs frames until the plug-in's set-up thread has rewritten the call site.
+        const DWORD start = GetTickCount();
+        while (std::memcmp(reinterpret_cast<const void*>(StandinMap::callSite), host.callSiteBytes, 5) == 0 &&
+               GetTickCount() - start < static_cast<DWORD>(Number(1) * 1000.0)) {
+            RunFrame();
+            Sleep(10);
+        }
     } else if (command == "wait-attach") {
         WaitAttach(Number(1));
     } else if (command == "key" || command == "syskey") {
@@ -855,6 +863,11 @@ void RunStep(std::size_t& index) {
             d <= Number(4),
             "track camera at t = %s is at (%.4f, %.4f, %.4f), expected (%.4f, %.4f, %.4f): differs by %.6f",
             w[3].c_str(), p[0], p[1], p[2], world.m[12], world.m[13], world.m[14], d);
+    } else if (command == "expect-cursor") {
+        POINT cursor = {};
+        GetCursorPos(&cursor);
+        Report(cursor.x == static_cast<LONG>(Number(1)) && cursor.y == static_cast<LONG>(Number(2)),
+               "cursor at (%ld, %ld)", cursor.x, cursor.y);
     } else if (command == "expect-fov") {
         const double degrees = Peek<std::uint16_t>(StandinMap::cameraFov) * 360.0 / 65535.0;
         Report(std::fabs(degrees - Number(1)) <= Number(2), "host FOV %.3f degrees", degrees);
