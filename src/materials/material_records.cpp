@@ -88,6 +88,7 @@ std::size_t FoldFilter(const char* filter, int (&folded)[filterCapacity]) {
 } // namespace
 
 bool MaterialNameMatches(const char* name, const char* filter) {
+    if (filter[0] == '\0') return true;
     const std::size_t nameLength = std::strlen(name);
     const std::size_t filterLength = std::strlen(filter);
     if (filterLength > nameLength) return false;
