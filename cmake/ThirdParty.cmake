@@ -34,6 +34,9 @@ if(WIN32)
         ${VISTRANE_IMGUI_DIR}/backends/imgui_impl_win32.cpp
         ${VISTRANE_IMGUI_DIR}/backends/imgui_impl_dx9.cpp)
     target_link_libraries(imgui_backends PUBLIC imgui)
+    # The overlay does not navigate with the gamepad (the tool reads XInput itself), so the Win32
+    # backend must not load and unload an XInput DLL of its own at every device reset.
+    target_compile_definitions(imgui_backends PRIVATE IMGUI_IMPL_WIN32_DISABLE_GAMEPAD)
     target_compile_options(imgui_backends PRIVATE -w)
 endif()
 

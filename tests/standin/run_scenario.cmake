@@ -24,7 +24,7 @@ file(COPY_FILE ${SCENARIOS}/${INI} ${FOLDER}/scripts/HalvrenVistrane.ini)
 file(COPY ${SCENARIOS}/ DESTINATION ${FOLDER}/scenario)
 
 # The host's own gamepad library comes first; Wine asks for no Mono or Gecko.
-set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=;xinput1_4,xinput1_3,xinput1_2,xinput1_1=;xinput9_1_0=n,b")
+set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=;xinput9_1_0=n,b")
 set(ENV{WINEDEBUG} "-all")
 if(NOT DEFINED ENV{STANDIN_TIMEOUT})
     set(ENV{STANDIN_TIMEOUT} 200)
