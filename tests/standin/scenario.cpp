@@ -12,6 +12,7 @@
 
 #include "host_map.h"
 #include "png_writer.h"
+#include "soak.h"
 #include "standin_host.h"
 
 namespace vistrane {
@@ -480,6 +481,10 @@ void SelfTest() {
     *host.gamepad = saved;
 }
 
+void SoakCheck(bool passed, const char* text) {
+    Report(passed, "%s", text);
+}
+
 void RunStep(std::size_t& index) {
     current = &scenario.lines[index];
     const std::vector<std::string>& w = current->words;
@@ -899,6 +904,9 @@ void RunStep(std::size_t& index) {
             }
         }
         index = bodyEnd;
+    } else if (command == "soak") {
+        // soak FRAMES SEED: pseudo-random input and device resets for FRAMES frames (soak.cpp).
+        RunSoak(static_cast<int>(Number(1)), static_cast<std::uint32_t>(Number(2)), SoakCheck);
     } else if (command == "end") {
     } else {
         Abort("unknown command");

@@ -309,6 +309,7 @@ void Render() {
     IDirect3DDevice9* device = host.device;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, SkyColour(), 1.0f, 0);
     if (SUCCEEDED(device->BeginScene())) {
+        ++host.scenes;
         DrawScene();
         device->EndScene();
     }

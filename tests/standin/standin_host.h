@@ -59,6 +59,7 @@ struct StandinHost {
     std::uint32_t resetsOk = 0;
     std::uint32_t resetsFailed = 0;
     std::uint32_t mirrorErrors = 0;
+    std::uint32_t scenes = 0; // BeginScene calls that succeeded: the last EndScene closed its scene
 
     // The back buffer of the last capture, RGB.
     std::vector<std::uint8_t> capture;
