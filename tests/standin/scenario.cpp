@@ -964,6 +964,28 @@ void RunStep(std::size_t& index) {
         Report(found && offset + width <= bytes.size() && std::fabs(value - Number(4)) <= tolerance,
                "%s %s at %s of %s = %.8g, expected %s", found ? "" : "(missing)", type.c_str(), w[3].c_str(),
                w[2].c_str(), value, w[4].c_str());
+    } else if (command == "expect-file-position") {
+        // expect-file-position PATH OFFSET NAME TOL: three floats in a file are the camera's world
+        // position when NAME was saved.
+        std::string bytes;
+        const bool found = ReadFile(Word(1), bytes);
+        const std::size_t offset = static_cast<std::size_t>(Number(2));
+        const SavedState* then = Saved(Word(3));
+        if (then == nullptr) return;
+        float expected[3], stored[3] = {0.0f, 0.0f, 0.0f};
+        CameraPosition(then->view, expected);
+        const bool inside = found && offset + sizeof stored <= bytes.size();
+        if (inside) {
+            std::memcpy(stored, bytes.data() + offset, sizeof stored);
+        }
+        const double tolerance = Number(4);
+        bool close = inside;
+        for (int k = 0; k < 3; ++k) {
+            close = close && std::fabs(stored[k] - expected[k]) <= tolerance;
+        }
+        Report(close, "(%.4f, %.4f, %.4f) at %s of %s, the camera at %s was at (%.4f, %.4f, %.4f)", stored[0],
+               stored[1], stored[2], w[2].c_str(), w[1].c_str(), w[3].c_str(), expected[0], expected[1],
+               expected[2]);
     } else if (command == "self-test") {
         SelfTest();
     } else if (command == "repeat") {
