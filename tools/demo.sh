@@ -19,30 +19,9 @@ fi
 export WINEPREFIX="$root/build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;xinput9_1_0=n,b"
-display_pid=""
-cleanup() {
-  # The Wine server must end before its display does.
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -w >/dev/null 2>&1 || true
-  if [ -n "$display_pid" ]; then
-    kill "$display_pid" >/dev/null 2>&1 || true
-    wait "$display_pid" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    display_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    break
-  fi
-done
-if [ -z "$display_pid" ]; then
-  echo "demo: no free X display number" >&2
-  exit 1
-fi
+. "$root/tools/virtual-display.sh"
+trap stop_virtual_display EXIT
+start_virtual_display || exit 1
 mkdir -p "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 || true
 

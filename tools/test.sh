@@ -19,22 +19,9 @@ done
 
 # One display and one Wine server for all Windows tests; the server ends before the display.
 export WINEPREFIX="$root/build/wineprefix"
-display_pid=""
-cleanup() {
-  WINEPREFIX="$root/build/wineprefix" wineserver -k >/dev/null 2>&1 || true
-  WINEPREFIX="$root/build/wineprefix" wineserver -w >/dev/null 2>&1 || true
-  [ -n "$display_pid" ] && kill "$display_pid" >/dev/null 2>&1 || true
-}
-trap cleanup EXIT
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    display_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    break
-  fi
-done
+. "$root/tools/virtual-display.sh"
+trap stop_virtual_display EXIT
+start_virtual_display
 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
 
 status=0

@@ -1,3 +1,4 @@
+#include "common/file_bytes.h"
 #include "settings/profile_writer.h"
 
 #include <cstdio>
@@ -80,23 +81,13 @@ LineInfo Classify(const std::string& text) {
     return info;
 }
 
-bool ReadFile(const char* path, std::string& content) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, count);
-    std::fclose(file);
-    return true;
-}
-
 } // namespace
 
 void WriteProfileStringPortable(const char* section, const char* key, const char* value, const char* path) {
     if (!section || !key || !value || !path) return;
 
     std::string content;
-    ReadFile(path, content); // a missing file is an empty one
+    ReadFileBytes(path, content); // a missing file is an empty one
     const std::string byteOrderMark = "\xEF\xBB\xBF";
     const bool hasByteOrderMark = content.compare(0, 3, byteOrderMark) == 0;
     if (hasByteOrderMark) content.erase(0, 3);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/file_bytes.h"
 #include "common/load_order.h"
 #include "common/platform.h"
 
@@ -124,16 +125,6 @@ double ParseDecimal(const std::string& text) {
     return std::strtod(number.c_str(), nullptr);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, count);
-    std::fclose(file);
-    return true;
-}
-
 } // namespace
 
 std::string SettingsPathBesideModule(const std::string& modulePath) {
@@ -192,7 +183,7 @@ void LoadSettingsFile(const std::string& path) {
     settingsFile.path = path;
     settingsFile.sections.clear();
     std::string raw;
-    if (!ReadWholeFile(path, raw) || raw.empty()) return;
+    if (!ReadFileBytes(path.c_str(), raw) || raw.empty()) return;
     // Text-mode reading: every CR LF pair becomes one newline.
     std::string text;
     text.reserve(raw.size());

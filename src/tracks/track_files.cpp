@@ -170,7 +170,7 @@ bool LoadTrackFile(std::int32_t index) {
     std::vector<std::uint8_t> block;
     try {
         block.resize(recordSize * std::min<std::size_t>(recordsPerBlock, static_cast<std::size_t>(count)));
-        track->nodes.resize(static_cast<std::size_t>(count));
+        track->nodes.reserve(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
         // A huge file with a count that matches its size: the host's 32-bit address space cannot
         // hold the track. The file is refused like any other that cannot be loaded.
@@ -180,8 +180,9 @@ bool LoadTrackFile(std::int32_t index) {
         const std::size_t records = std::min(recordsPerBlock, static_cast<std::size_t>(count) - first);
         if (std::fread(block.data(), 1, records * recordSize, file.get()) != records * recordSize)
             return false;
+        // Each node is built once, in place (a value-initialised array would be written twice).
         for (std::size_t i = 0; i < records; ++i)
-            ReadRecord(block.data() + i * recordSize, track->nodes[first + i]);
+            ReadRecord(block.data() + i * recordSize, track->nodes.emplace_back());
     }
     file.reset();
 

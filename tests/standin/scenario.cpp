@@ -1,5 +1,6 @@
 // Scenario steps: one command per line, '#' starts a comment. The host runs them in order on
 // its window thread; checks print a line each and count failures.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -414,6 +415,26 @@ std::string ReadLines(const std::string& path, bool& found) {
         }
     }
     return stripped;
+}
+
+// --- Files written and read by scenarios -----------------------------------------------------
+
+// Makes the folders on the way to a file (relative to the host's folder).
+void MakeFoldersFor(const std::string& path) {
+    for (std::size_t at = path.find_first_of("/\\"); at != std::string::npos;
+         at = path.find_first_of("/\\", at + 1)) {
+        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    }
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes, const char* mode) {
+    MakeFoldersFor(path);
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 // --- Commands ------------------------------------------------------------------------------
@@ -886,6 +907,90 @@ void RunStep(std::size_t& index) {
     } else if (command == "expect-exists") {
         const DWORD attributes = GetFileAttributesA(current->rest.c_str());
         Report(attributes != INVALID_FILE_ATTRIBUTES, "%s exists", current->rest.c_str());
+    } else if (command == "type") {
+        // type TEXT: the characters of TEXT as the keyboard's WM_CHAR messages.
+        for (char c : current->rest) {
+            PostMessageW(host.window, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+        }
+        Frames(2);
+    } else if (command == "write-file") {
+        // write-file PATH HEX...: a file of the given bytes (two hex digits each).
+        std::string bytes;
+        for (std::size_t i = 2; i < w.size(); ++i) {
+            bytes.push_back(static_cast<char>(std::strtoul(w[i].c_str(), nullptr, 16)));
+        }
+        if (!WriteBytes(Word(1), bytes, "wb")) {
+            Abort("the file could not be written");
+        }
+    } else if (command == "append-line") {
+        // append-line PATH TEXT: TEXT and a line end added to the end of a text file.
+        const std::string text = current->rest.substr(std::min(current->rest.size(), Word(1).size()));
+        const std::size_t start = text.find_first_not_of(" \t");
+        if (!WriteBytes(Word(1), (start == std::string::npos ? "" : text.substr(start)) + "\r\n", "ab")) {
+            Abort("the file could not be written");
+        }
+    } else if (command == "expect-missing") {
+        const DWORD attributes = GetFileAttributesA(current->rest.c_str());
+        Report(attributes == INVALID_FILE_ATTRIBUTES, "%s does not exist", current->rest.c_str());
+    } else if (command == "expect-file-size") {
+        std::string bytes;
+        const bool found = ReadFile(Word(1), bytes);
+        Report(found && bytes.size() == static_cast<std::size_t>(Number(2)), "%s %s, %u byte(s)",
+               w[1].c_str(), found ? "exists" : "is missing", static_cast<unsigned>(bytes.size()));
+    } else if (command == "expect-file-value") {
+        // expect-file-value u8|u32|i32|f32 PATH OFFSET VALUE [TOL]: a little-endian value in a file.
+        const std::string& type = Word(1);
+        std::string bytes;
+        const bool found = ReadFile(Word(2), bytes);
+        const std::size_t offset = static_cast<std::size_t>(Number(3));
+        const std::size_t width = type == "u8" ? 1 : 4;
+        double value = 0.0;
+        if (found && offset + width <= bytes.size()) {
+            const char* at = bytes.data() + offset;
+            if (type == "u8") {
+                value = static_cast<std::uint8_t>(*at);
+            } else if (type == "u32") {
+                std::uint32_t v;
+                std::memcpy(&v, at, 4);
+                value = v;
+            } else if (type == "i32") {
+                std::int32_t v;
+                std::memcpy(&v, at, 4);
+                value = v;
+            } else if (type == "f32") {
+                float v;
+                std::memcpy(&v, at, 4);
+                value = v;
+            } else {
+                Abort("expect-file-value: u8, u32, i32 or f32");
+            }
+        }
+        const double tolerance = w.size() >= 6 ? Number(5) : 0.0;
+        Report(found && offset + width <= bytes.size() && std::fabs(value - Number(4)) <= tolerance,
+               "%s %s at %s of %s = %.8g, expected %s", found ? "" : "(missing)", type.c_str(), w[3].c_str(),
+               w[2].c_str(), value, w[4].c_str());
+    } else if (command == "expect-file-position") {
+        // expect-file-position PATH OFFSET NAME TOL: three floats in a file are the camera's world
+        // position when NAME was saved.
+        std::string bytes;
+        const bool found = ReadFile(Word(1), bytes);
+        const std::size_t offset = static_cast<std::size_t>(Number(2));
+        const SavedState* then = Saved(Word(3));
+        if (then == nullptr) return;
+        float expected[3], stored[3] = {0.0f, 0.0f, 0.0f};
+        CameraPosition(then->view, expected);
+        const bool inside = found && offset + sizeof stored <= bytes.size();
+        if (inside) {
+            std::memcpy(stored, bytes.data() + offset, sizeof stored);
+        }
+        const double tolerance = Number(4);
+        bool close = inside;
+        for (int k = 0; k < 3; ++k) {
+            close = close && std::fabs(stored[k] - expected[k]) <= tolerance;
+        }
+        Report(close, "(%.4f, %.4f, %.4f) at %s of %s, the camera at %s was at (%.4f, %.4f, %.4f)", stored[0],
+               stored[1], stored[2], w[2].c_str(), w[1].c_str(), w[3].c_str(), expected[0], expected[1],
+               expected[2]);
     } else if (command == "self-test") {
         SelfTest();
     } else if (command == "repeat") {

@@ -1,0 +1,40 @@
+# Sourced by the scripts that run Windows programs under Wine: one virtual X display (Xvfb) for
+# the whole run, and the order in which it ends (the Wine server first: a Wine server that
+# outlives its display makes Direct3DCreate9 fail in the next process).
+#
+#   start_virtual_display      picks a free display number, starts Xvfb, exports DISPLAY
+#   stop_virtual_display       ends the Wine server of $WINEPREFIX, then the display
+
+virtual_display_pid=""
+
+start_virtual_display() {
+  local n
+  for n in $(seq 90 160); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    virtual_display_pid=$!
+    for _ in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$virtual_display_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    # Another run may have taken the same number at the same moment: then try the next one.
+    if kill -0 "$virtual_display_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    virtual_display_pid=""
+  done
+  echo "no free X display number" >&2
+  return 1
+}
+
+stop_virtual_display() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  if [ -n "$virtual_display_pid" ]; then
+    kill "$virtual_display_pid" >/dev/null 2>&1 || true
+    wait "$virtual_display_pid" 2>/dev/null || true
+    virtual_display_pid=""
+  fi
+}
