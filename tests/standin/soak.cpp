@@ -121,7 +121,7 @@ struct Soak {
     int nextReset = 0;
     int warmUp = 0; // the first reset from this frame on takes the warm-up sample
     bool warmSampled = false;
-    struct MemorySample warm;
+    MemorySample warm;
     int nodesAtWarm = 0;
     int resetsAtWarm = 0;
     WORD padButtons = 0;
@@ -223,6 +223,17 @@ void Step(Soak& soak, int frame) {
     }
 
     // The mouse: moves anywhere (edges too); clicks and the wheel on the overlay while it shows.
+    // Whether the overlay shows is the plug-in's doing, so the draws come first, whatever it is:
+    // the input stays the same from one build to the next.
+    const int holdFor = random.Between(1, 4);
+    const bool move = random.OneIn(4);
+    const POINT movePoint = RandomPoint(random);
+    const bool click = random.OneIn(6);
+    const POINT clickPoint = OverlayPoint(random);
+    const int clickDelay = random.Between(1, 2);
+    const bool wheel = random.OneIn(40);
+    const POINT wheelPoint = OverlayPoint(random);
+    const bool wheelUp = random.OneIn(2);
     if (soak.buttonDown && frame >= soak.buttonUpAt) {
         PostMouse(WM_LBUTTONUP, soak.clickPoint, 0);
         soak.buttonDown = false;
@@ -231,26 +242,24 @@ void Step(Soak& soak, int frame) {
         PostMouse(WM_LBUTTONDOWN, soak.clickPoint, MK_LBUTTON);
         soak.pendingClickAt = -1;
         soak.buttonDown = true;
-        soak.buttonUpAt = frame + random.Between(1, 4);
+        soak.buttonUpAt = frame + holdFor;
         ++soak.clicks;
     }
-    if (random.OneIn(4)) {
-        const POINT point = RandomPoint(random);
-        PostMouse(WM_MOUSEMOVE, point, soak.buttonDown ? MK_LBUTTON : 0);
-        if (soak.buttonDown) soak.clickPoint = point; // a drag: the button comes up here
+    if (move) {
+        PostMouse(WM_MOUSEMOVE, movePoint, soak.buttonDown ? MK_LBUTTON : 0);
+        if (soak.buttonDown) soak.clickPoint = movePoint; // a drag: the button comes up here
         ++soak.mouseMoves;
     }
-    if (overlayShown && !soak.buttonDown && soak.pendingClickAt < 0 && random.OneIn(6)) {
-        soak.clickPoint = OverlayPoint(random);
-        PostMouse(WM_MOUSEMOVE, soak.clickPoint, 0);
-        soak.pendingClickAt = frame + random.Between(1, 2);
+    if (overlayShown && !soak.buttonDown && soak.pendingClickAt < 0 && click) {
+        soak.clickPoint = clickPoint;
+        PostMouse(WM_MOUSEMOVE, clickPoint, 0);
+        soak.pendingClickAt = frame + clickDelay;
     }
-    if (overlayShown && random.OneIn(40)) {
-        const POINT point = OverlayPoint(random);
-        POINT screen = point;
+    if (overlayShown && wheel) {
+        POINT screen = wheelPoint;
         ClientToScreen(host.window, &screen);
-        PostMouse(WM_MOUSEMOVE, point, 0);
-        PostMessageW(host.window, WM_MOUSEWHEEL, MAKEWPARAM(0, random.OneIn(2) ? WHEEL_DELTA : -WHEEL_DELTA),
+        PostMouse(WM_MOUSEMOVE, wheelPoint, 0);
+        PostMessageW(host.window, WM_MOUSEWHEEL, MAKEWPARAM(0, wheelUp ? WHEEL_DELTA : -WHEEL_DELTA),
                      MAKELPARAM(screen.x, screen.y));
         ++soak.wheels;
     }
