@@ -52,6 +52,7 @@ apt_opts=(
   -o "Dir::Etc::SourceParts=-"
   -o "Dir::State::Lists=$apt_dir/lists"
   -o "Dir::Cache=$apt_dir/cache"
+  -o "APT::Sandbox::User=root"
 )
 apt-get "${apt_opts[@]}" -qq update
 
@@ -73,7 +74,7 @@ for entry in "${packages[@]}"; do
     exit 1
   fi
   if [ ! -f "$deps/downloads/$file" ]; then
-    /usr/lib/apt/apt-helper -o APT::Sandbox::User=root download-file "$uri" "$deps/downloads/$file.part" "$sha"
+    /usr/lib/apt/apt-helper "${apt_opts[@]}" download-file "$uri" "$deps/downloads/$file.part" "$sha"
     mv "$deps/downloads/$file.part" "$deps/downloads/$file"
   fi
   echo "${sha#SHA256:}  $deps/downloads/$file" | sha256sum -c --quiet -
