@@ -22,8 +22,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;xinput9_1_0=n,b"
 . "$root/tools/virtual-display.sh"
 trap stop_virtual_display EXIT
 start_virtual_display || exit 1
-mkdir -p "$WINEPREFIX"
-wineboot -i >/dev/null 2>&1 || true
+prepare_wine_prefix
 
 demo="$root/build/demo"
 rm -rf "$demo"

@@ -22,7 +22,7 @@ export WINEPREFIX="$root/build/wineprefix"
 . "$root/tools/virtual-display.sh"
 trap stop_virtual_display EXIT
 start_virtual_display
-WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+prepare_wine_prefix
 
 status=0
 ctest --preset mingw -j "$jobs" || status=1

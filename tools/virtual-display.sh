@@ -4,6 +4,7 @@
 #
 #   start_virtual_display      picks a free display number, starts Xvfb, exports DISPLAY
 #   stop_virtual_display       ends the Wine server of $WINEPREFIX, then the display
+#   prepare_wine_prefix        creates $WINEPREFIX for the tests (see below)
 
 virtual_display_pid=""
 
@@ -37,4 +38,13 @@ stop_virtual_display() {
     wait "$virtual_display_pid" 2>/dev/null || true
     virtual_display_pid=""
   fi
+}
+
+# Creates $WINEPREFIX when it is missing, and lets a crashing program end at once instead of
+# waiting for Wine's debugger (a test that crashes then fails in seconds, not at its time-out).
+prepare_wine_prefix() {
+  mkdir -p "$WINEPREFIX"
+  WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+  WINEDEBUG=-all wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    /v Debugger /t REG_SZ /d false /f >/dev/null 2>&1 || true
 }
