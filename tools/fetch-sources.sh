@@ -58,12 +58,12 @@ apt-get "${apt_opts[@]}" -qq update
 
 for entry in "${packages[@]}"; do
   set -- $entry
-  spec=$1 folder=$2
+  wanted=$1 folder=$2
   [ -f "$deps/$folder/.unpacked" ] && continue
   # Only the upstream tarball is needed; its address and SHA256 come from the signed index.
-  line=$(apt-get "${apt_opts[@]}" source --print-uris "$spec" | grep "\.orig\.tar\." | head -n 1)
+  line=$(apt-get "${apt_opts[@]}" source --print-uris "$wanted" | grep "\.orig\.tar\." | head -n 1)
   if [ -z "$line" ]; then
-    echo "fetch-sources: no upstream tarball listed for $spec" >&2
+    echo "fetch-sources: no upstream tarball listed for $wanted" >&2
     exit 1
   fi
   uri=$(echo "$line" | awk '{print $1}' | tr -d "'")

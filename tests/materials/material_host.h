@@ -13,20 +13,20 @@
 
 namespace vistrane::test {
 
-struct MaterialSpec {
+struct MaterialEntry {
     const char* name;
     std::uint32_t key;
 };
 
 // Builds the records in list order and links them head -> first -> ... -> last -> head. Each
 // record's other link word (at 0x08) points back to the previous link word. Returns the records.
-inline std::vector<HostAddress> MakeMaterialList(std::initializer_list<MaterialSpec> specs) {
+inline std::vector<HostAddress> MakeMaterialList(std::initializer_list<MaterialEntry> entries) {
     std::vector<HostAddress> records;
-    for (const MaterialSpec& spec : specs) {
+    for (const MaterialEntry& entry : entries) {
         const HostAddress record = AllocateHostMemory(HostMaterial::size);
-        HostWrite<std::uint32_t>(record + HostMaterial::key, spec.key);
-        const std::size_t length = std::strlen(spec.name);
-        WriteHostBytes(record + HostMaterial::name, spec.name,
+        HostWrite<std::uint32_t>(record + HostMaterial::key, entry.key);
+        const std::size_t length = std::strlen(entry.name);
+        WriteHostBytes(record + HostMaterial::name, entry.name,
                        length < HostMaterial::nameSize ? length : HostMaterial::nameSize);
         records.push_back(record);
     }

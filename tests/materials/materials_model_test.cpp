@@ -21,7 +21,7 @@ namespace {
 
 using test::AllocateHostMemory;
 using test::MakeMaterialList;
-using test::MaterialSpec;
+using test::MaterialEntry;
 
 std::vector<std::string> WalkNames() {
     std::vector<std::string> names;
