@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/tool_state.h"
+#include "test_folder.h"
 
 namespace vistrane {
 namespace {
@@ -18,17 +19,8 @@ namespace {
 class MaterialPresetsWin32Test : public ::testing::Test {
   protected:
     void SetUp() override {
-        char temp[MAX_PATH];
-        ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
-        // Process ids repeat between Wine sessions: take the first name that is free.
-        static int serial = 0;
-        bool created = false;
-        for (int attempt = 0; attempt < 1000 && !created; ++attempt) {
-            root = std::string(temp) + "vistrane-materials-" + std::to_string(GetCurrentProcessId()) + "-" +
-                   std::to_string(++serial);
-            created = CreateDirectoryA(root.c_str(), nullptr);
-        }
-        ASSERT_TRUE(created);
+        root = test::MakeTestFolder("vistrane-materials");
+        ASSERT_FALSE(root.empty());
         ASSERT_TRUE(SetCurrentDirectoryA(root.c_str()));
         // The folders the overlay creates at its first frame.
         ASSERT_TRUE(CreateDirectoryA("scripts", nullptr));
@@ -39,24 +31,7 @@ class MaterialPresetsWin32Test : public ::testing::Test {
     }
     void TearDown() override {
         SetCurrentDirectoryA("\\");
-        RemoveTree(root);
-    }
-    static void RemoveTree(const std::string& path) {
-        WIN32_FIND_DATAA entry;
-        const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = entry.cFileName;
-                if (name == "." || name == "..") continue;
-                const std::string child = path + "\\" + name;
-                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveTree(child);
-                else
-                    DeleteFileA(child.c_str());
-            } while (FindNextFileA(search, &entry));
-            FindClose(search);
-        }
-        RemoveDirectoryA(path.c_str());
+        test::RemoveTree(root);
     }
     // In the plug-in a host address is a plain address of the process: a record of our own
     // stands in for one of the host's.

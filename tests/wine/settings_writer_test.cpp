@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "settings/settings_file.h"
+#include "test_folder.h"
 
 namespace vistrane {
 namespace {
@@ -104,16 +105,8 @@ const char* const sectionsWithoutTheKeys = "[CAMERA_SETTINGS]\r\n"
 class SettingsWriterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char temp[MAX_PATH];
-        ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
-        // Process ids repeat between Wine sessions: take the first name that is free.
-        bool created = false;
-        for (int attempt = 0; attempt < 1000 && !created; ++attempt) {
-            folder = std::string(temp) + "vistrane-settings-" + std::to_string(GetCurrentProcessId()) + "-" +
-                     std::to_string(++serial);
-            created = CreateDirectoryA(folder.c_str(), nullptr);
-        }
-        ASSERT_TRUE(created);
+        folder = test::MakeTestFolder("vistrane-settings");
+        ASSERT_FALSE(folder.empty());
         settingsFile = SettingsFile{};
     }
     void TearDown() override {
@@ -172,10 +165,7 @@ class SettingsWriterTest : public ::testing::Test {
     std::string folder, platformPath, portablePath;
     std::vector<std::string> files;
     int pair = 0;
-    static int serial;
 };
-int SettingsWriterTest::serial = 0;
-
 TEST_F(SettingsWriterTest, EachWriteOfTheToolGivesTheSameBytes) {
     struct Start {
         const char* name;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tracks/track_manager.h"
+#include "test_folder.h"
 
 namespace vistrane {
 namespace {
@@ -19,16 +20,8 @@ namespace {
 class TrackFilesWin32Test : public ::testing::Test {
   protected:
     void SetUp() override {
-        char temp[MAX_PATH];
-        ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
-        // Process ids repeat between Wine sessions: take the first name that is free.
-        bool created = false;
-        for (int attempt = 0; attempt < 1000 && !created; ++attempt) {
-            root = std::string(temp) + "vistrane-tracks-" + std::to_string(GetCurrentProcessId()) + "-" +
-                   std::to_string(++serial);
-            created = CreateDirectoryA(root.c_str(), nullptr);
-        }
-        ASSERT_TRUE(created);
+        root = test::MakeTestFolder("vistrane-tracks");
+        ASSERT_FALSE(root.empty());
         ASSERT_TRUE(SetCurrentDirectoryA(root.c_str()));
         // The folders the overlay creates at its first frame.
         ASSERT_TRUE(CreateDirectoryA("scripts", nullptr));
@@ -39,24 +32,7 @@ class TrackFilesWin32Test : public ::testing::Test {
     }
     void TearDown() override {
         SetCurrentDirectoryA("\\");
-        RemoveTree(root);
-    }
-    static void RemoveTree(const std::string& path) {
-        WIN32_FIND_DATAA entry;
-        const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = entry.cFileName;
-                if (name == "." || name == "..") continue;
-                const std::string child = path + "\\" + name;
-                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveTree(child);
-                else
-                    DeleteFileA(child.c_str());
-            } while (FindNextFileA(search, &entry));
-            FindClose(search);
-        }
-        RemoveDirectoryA(path.c_str());
+        test::RemoveTree(root);
     }
     static void CreateWide(const wchar_t* name) {
         const std::wstring path = std::wstring(L"scripts\\Vistrane\\Tracks\\") + name;
@@ -79,10 +55,7 @@ class TrackFilesWin32Test : public ::testing::Test {
     }
 
     std::string root;
-    static int serial;
 };
-int TrackFilesWin32Test::serial = 0;
-
 TEST_F(TrackFilesWin32Test, SavesIntoTheRelativeTracksFolderAndLoadsFromTheList) {
     EXPECT_EQ(trackFolder, "scripts\\Vistrane\\Tracks");
     CameraTrack& track = *CurrentTrack();
