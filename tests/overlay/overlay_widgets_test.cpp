@@ -10,24 +10,7 @@
 namespace vistrane {
 namespace {
 
-// The filled rectangles of one colour drawn in a window in the last frame (screen pixels).
-std::vector<ImRect> FilledRects(const char* windowName, ImU32 colour) {
-    std::vector<ImRect> rects;
-    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
-    if (!window) return rects;
-    const ImVector<ImDrawVert>& v = window->DrawList->VtxBuffer;
-    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
-    for (int i = 0; i + 3 < v.Size; ++i) {
-        if (v[i].col != colour || v[i].uv.x != white.x || v[i].uv.y != white.y) continue;
-        if (v[i + 1].col != colour || v[i + 2].col != colour || v[i + 3].col != colour) continue;
-        if (v[i].pos.y != v[i + 1].pos.y || v[i + 1].pos.x != v[i + 2].pos.x ||
-            v[i + 2].pos.y != v[i + 3].pos.y || v[i + 3].pos.x != v[i].pos.x)
-            continue;
-        rects.emplace_back(v[i].pos, v[i + 2].pos);
-        i += 3;
-    }
-    return rects;
-}
+using test::FilledRects;
 
 int popupBodyCalls = 0;
 float popupBodyFontSize = 0;
