@@ -9,7 +9,7 @@ packages=(
   cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
   clang libclang-rt-14-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386 libgl1-mesa-dri:i386 xvfb xauth
+  wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 xvfb xauth
   fonts-dejavu-core fonts-lato
   zip xz-utils ca-certificates
 )
@@ -27,7 +27,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # With recommends: Wine draws with OpenGL through libgl1:i386, which it only recommends.
+  apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
 "$root/tools/fetch-sources.sh" "$root/build/deps"
