@@ -18,6 +18,8 @@
 namespace vistrane {
 namespace {
 
+using test::ColourDrawn;
+
 using test::MakeMaterialList;
 
 void SetColour(HostAddress record, std::uint32_t offset, float r, float g, float b) {
@@ -27,15 +29,6 @@ void SetColour(HostAddress record, std::uint32_t offset, float r, float g, float
 }
 
 // Whether any vertex drawn in the window's own draw list in the last frame has this colour.
-bool ColourDrawn(const char* windowName, ImU32 colour) {
-    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
-    if (!window) return false;
-    for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
-        if (vertex.col == colour) return true;
-    }
-    return false;
-}
-
 class MaterialsTabTest : public ::testing::TestWithParam<float> {
   protected:
     void SetUp() override {

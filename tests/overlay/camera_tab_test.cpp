@@ -193,13 +193,7 @@ TEST_F(CameraTabTest, SpeedsAreStoredAndWrittenWithALeadingBlank) {
 }
 
 TEST_F(CameraTabTest, StepButtonsChangeASpeedByOne) {
-    const test::UiItem field = test::FindItem("##CameraRollSpeed");
-    ASSERT_TRUE(field.found);
-    // The "+" button right of the field.
-    test::UiItem plus;
-    for (const test::UiItem& item : test::AllItems())
-        if (item.label == "+" && item.rect.Min.x > field.rect.Max.x && item.rect.Min.y == field.rect.Min.y)
-            plus = item;
+    const test::UiItem plus = test::PlusButton("##CameraRollSpeed");
     ASSERT_TRUE(plus.found);
     ASSERT_TRUE(test::ClickAt(plus.centre()));
     EXPECT_FLOAT_EQ(toolState.rollSpeed, 11.0f);
@@ -265,19 +259,8 @@ TEST_F(CameraTabTest, LabelsAndLayout) {
     EXPECT_GT(reset.rect.Min.x, enable.rect.Max.x);
 }
 
-// The "+" step button of a number field: the last item on the field's line right of it.
-test::UiItem PlusButton(const char* field) {
-    const test::UiItem box = test::FindItem(field);
-    test::UiItem plus;
-    for (const test::UiItem& item : test::AllItems())
-        if (item.label == "+" && item.rect.Min.x > box.rect.Max.x && item.rect.Min.y == box.rect.Min.y &&
-            (!plus.found || item.rect.Min.x < plus.rect.Min.x))
-            plus = item;
-    return plus;
-}
-
 TEST_F(CameraTabTest, CtrlWithAStepButtonChangesASpeedByThree) {
-    const test::UiItem plus = PlusButton("##CameraMovementSpeed");
+    const test::UiItem plus = test::PlusButton("##CameraMovementSpeed");
     ASSERT_TRUE(plus.found);
     ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, true);
     test::RunFrame();
@@ -389,7 +372,7 @@ TEST_F(CameraTabTest, SizesAtAUiScaleOfTwo) {
     // combo box keeps its 180 pixels.
     for (const char* field : {"##CameraMovementSpeed", "##CameraRotationSpeed", "##CameraRollSpeed",
                               "##CameraFovSpeed", "##CameraFov"}) {
-        const test::UiItem plus = PlusButton(field);
+        const test::UiItem plus = test::PlusButton(field);
         ASSERT_TRUE(plus.found) << field;
         EXPECT_FLOAT_EQ(plus.rect.Max.x - test::FindItem(field).rect.Min.x, 400.0f) << field;
     }

@@ -272,6 +272,25 @@ std::vector<UiText> AllTexts() {
     return harness.texts;
 }
 
+UiItem PlusButton(const char* field) {
+    const UiItem box = FindItem(field);
+    UiItem plus;
+    if (!box.found) return plus;
+    for (const UiItem& item : AllItems())
+        if (item.label == "+" && item.rect.Min.x > box.rect.Max.x && item.rect.Min.y == box.rect.Min.y &&
+            (!plus.found || item.rect.Min.x < plus.rect.Min.x))
+            plus = item;
+    return plus;
+}
+
+bool ColourDrawn(const char* windowName, ImU32 colour) {
+    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    if (!window) return false;
+    for (const ImDrawVert& vertex : window->DrawList->VtxBuffer)
+        if (vertex.col == colour) return true;
+    return false;
+}
+
 std::vector<ImRect> FilledRects(const char* windowName, ImU32 colour) {
     std::vector<ImRect> rects;
     ImGuiWindow* window = ImGui::FindWindowByName(windowName);

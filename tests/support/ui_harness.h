@@ -127,6 +127,9 @@ void RunFrames(int count);
 UiItem FindItem(const char* label, const char* window = nullptr);
 UiItem FindItemById(ImGuiID id);
 std::vector<UiItem> AllItems();
+// The "+" step button of a number field (InputFloat, InputInt): the nearest "+" to the right of
+// the field's text box on its line.
+UiItem PlusButton(const char* field);
 
 // Texts of the last frame.
 bool TextDrawn(const char* text);  // a run equal to text, or containing it
@@ -136,6 +139,8 @@ std::vector<UiText> AllTexts();
 // Rectangles filled in one colour (0xAABBGGRR) on a window's draw list in the last frame: the
 // separator bars and the frames of buttons, in screen pixels.
 std::vector<ImRect> FilledRects(const char* window, ImU32 colour);
+// Whether any vertex of the window's draw list in the last frame has this colour.
+bool ColourDrawn(const char* window, ImU32 colour);
 
 // The table with this id (as passed to ImGui::BeginTable) that was begun in the named window.
 ImGuiTable* FindTable(const char* window, const char* tableId);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,16 +19,9 @@
 namespace vistrane {
 namespace {
 
-// Whether any vertex drawn in the window's own draw list in the last frame has this colour.
-bool ColourDrawn(const char* windowName, ImU32 colour) {
-    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
-    if (!window) return false;
-    for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
-        if (vertex.col == colour) return true;
-    }
-    return false;
-}
+using test::ColourDrawn;
 
+// Whether any vertex drawn in the window's own draw list in the last frame has this colour.
 class TracksTabTest : public test::TrackTest, public ::testing::WithParamInterface<float> {
   protected:
     void SetUp() override {
@@ -276,13 +271,16 @@ TEST_P(TracksTabTest, NodeSettingsFieldsAreTwoHundredWide) {
     selectedNode = 0;
     test::RunFrame();
     // The item width holds the text box and its "-" and "+" buttons.
-    std::vector<test::UiItem> plus;
-    for (const test::UiItem& item : test::AllItems()) {
-        if (item.label == "+") plus.push_back(item);
-    }
-    ASSERT_EQ(plus.size(), 2u);
-    EXPECT_FLOAT_EQ(plus[0].rect.Max.x - test::FindItem("##nodeTime").rect.Min.x, 200.0f * Scale());
-    EXPECT_FLOAT_EQ(plus[1].rect.Max.x - test::FindItem("##nodeSpeed").rect.Min.x, 200.0f * Scale());
+    const std::vector<test::UiItem> items = test::AllItems();
+    ASSERT_EQ(
+        std::count_if(items.begin(), items.end(), [](const test::UiItem& item) { return item.label == "+"; }),
+        2);
+    const test::UiItem timePlus = test::PlusButton("##nodeTime");
+    const test::UiItem speedPlus = test::PlusButton("##nodeSpeed");
+    ASSERT_TRUE(timePlus.found);
+    ASSERT_TRUE(speedPlus.found);
+    EXPECT_FLOAT_EQ(timePlus.rect.Max.x - test::FindItem("##nodeTime").rect.Min.x, 200.0f * Scale());
+    EXPECT_FLOAT_EQ(speedPlus.rect.Max.x - test::FindItem("##nodeSpeed").rect.Min.x, 200.0f * Scale());
 }
 
 TEST_P(TracksTabTest, MoveUpAndDownCarryTheSelection) {
@@ -340,14 +338,16 @@ TEST_P(TracksTabTest, StepButtonsAddTheirSteps) {
     AddNodes(1);
     selectedNode = 0;
     test::RunFrame();
-    // The "+" buttons after each field, in drawing order: time, then speed.
-    std::vector<test::UiItem> plus;
-    for (const test::UiItem& item : test::AllItems()) {
-        if (item.label == "+") plus.push_back(item);
-    }
-    ASSERT_EQ(plus.size(), 2u);
-    test::ClickAt(plus[0].centre());
-    test::ClickAt(plus[1].centre());
+    const std::vector<test::UiItem> items = test::AllItems();
+    ASSERT_EQ(
+        std::count_if(items.begin(), items.end(), [](const test::UiItem& item) { return item.label == "+"; }),
+        2);
+    const test::UiItem timePlus = test::PlusButton("##nodeTime");
+    const test::UiItem speedPlus = test::PlusButton("##nodeSpeed");
+    ASSERT_TRUE(timePlus.found);
+    ASSERT_TRUE(speedPlus.found);
+    test::ClickAt(timePlus.centre());
+    test::ClickAt(speedPlus.centre());
     EXPECT_FLOAT_EQ(Current().nodes[0].time, 1.5f);
     EXPECT_FLOAT_EQ(Current().nodes[0].speed, 1.1f);
 }

@@ -187,19 +187,8 @@ TEST_F(MiscTabTest, TimeAndGameSpeedSlidersSpanZeroToOne) {
     }
 }
 
-// The "+" step button of a number field: the first item right of it on its line.
-test::UiItem PlusButton(const char* field) {
-    const test::UiItem box = test::FindItem(field);
-    test::UiItem plus;
-    for (const test::UiItem& item : test::AllItems())
-        if (item.label == "+" && item.rect.Min.x > box.rect.Max.x && item.rect.Min.y == box.rect.Min.y &&
-            (!plus.found || item.rect.Min.x < plus.rect.Min.x))
-            plus = item;
-    return plus;
-}
-
 TEST_F(MiscTabTest, UpdateRateStepsByATenthAndByPointThreeWithCtrl) {
-    const test::UiItem plus = PlusButton("##Updaterate");
+    const test::UiItem plus = test::PlusButton("##Updaterate");
     ASSERT_TRUE(plus.found);
     ASSERT_TRUE(test::ClickAt(plus.centre()));
     EXPECT_FLOAT_EQ(HostRead<float>(timeObject + timeUpdateRate), 1.6f);
@@ -256,7 +245,7 @@ TEST_F(MiscTabTest, SizesAndOffsetsAtAUiScaleOfTwo) {
     ASSERT_NE(table, nullptr);
     // The level-of-detail box keeps its 180 pixels; the update-rate field is 200 x scale wide.
     EXPECT_FLOAT_EQ(test::FindItem("##ForceLOD").rect.GetWidth(), 180.0f);
-    const test::UiItem plus = PlusButton("##Updaterate");
+    const test::UiItem plus = test::PlusButton("##Updaterate");
     ASSERT_TRUE(plus.found);
     EXPECT_FLOAT_EQ(plus.rect.Max.x - test::FindItem("##Updaterate").rect.Min.x, 400.0f);
     // Two controls of column 2 stand 20 x scale right of the column's start; "Draw HUD" does not.
