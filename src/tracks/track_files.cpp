@@ -1,12 +1,11 @@
 #include "tracks/track_files.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "tracks/track_file_format.h"
 #include "tracks/track_manager.h"
 
 #ifndef _WIN32
@@ -28,9 +27,6 @@ const char* trackMessage = nullptr;
 
 namespace {
 
-constexpr std::size_t headerSize = 8;
-constexpr std::size_t recordSize = 48;
-
 std::string TrackFilePath(const std::string& fileName) {
 #ifdef _WIN32
     const char separator = '\\';
@@ -43,96 +39,13 @@ std::string TrackFilePath(const std::string& fileName) {
     return path;
 }
 
-// Little-endian fields, byte by byte, so that the layout does not depend on the machine.
-void PutUint32(std::uint8_t* out, std::uint32_t value) {
-    out[0] = static_cast<std::uint8_t>(value);
-    out[1] = static_cast<std::uint8_t>(value >> 8);
-    out[2] = static_cast<std::uint8_t>(value >> 16);
-    out[3] = static_cast<std::uint8_t>(value >> 24);
-}
-
-std::uint32_t GetUint32(const std::uint8_t* in) {
-    return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
-           static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
-}
-
-void PutInt32(std::uint8_t* out, std::int32_t value) {
-    PutUint32(out, static_cast<std::uint32_t>(value));
-}
-
-std::int32_t GetInt32(const std::uint8_t* in) {
-    const std::uint32_t bits = GetUint32(in);
-    std::int32_t value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// Floats travel as their bit patterns (never through arithmetic registers), so every value,
-// not-a-number payloads included, comes back exactly as it was saved.
-void PutFloat(std::uint8_t* out, const float& value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    PutUint32(out, bits);
-}
-
-void GetFloat(const std::uint8_t* in, float& value) {
-    const std::uint32_t bits = GetUint32(in);
-    std::memcpy(&value, &bits, sizeof value);
-}
-
-void WriteRecord(std::uint8_t* out, const TrackNode& node) {
-    PutInt32(out + 0, node.number);
-    PutFloat(out + 4, node.position.x);
-    PutFloat(out + 8, node.position.y);
-    PutFloat(out + 12, node.position.z);
-    PutFloat(out + 16, node.orientation.x);
-    PutFloat(out + 20, node.orientation.y);
-    PutFloat(out + 24, node.orientation.z);
-    PutFloat(out + 28, node.orientation.w);
-    PutFloat(out + 32, node.fov);
-    PutFloat(out + 36, node.time);
-    PutFloat(out + 40, node.speed);
-    PutUint32(out + 44, 0); // padding
-}
-
-void ReadRecord(const std::uint8_t* in, TrackNode& node) {
-    node.number = GetInt32(in + 0);
-    GetFloat(in + 4, node.position.x);
-    GetFloat(in + 8, node.position.y);
-    GetFloat(in + 12, node.position.z);
-    GetFloat(in + 16, node.orientation.x);
-    GetFloat(in + 20, node.orientation.y);
-    GetFloat(in + 24, node.orientation.z);
-    GetFloat(in + 28, node.orientation.w);
-    GetFloat(in + 32, node.fov);
-    GetFloat(in + 36, node.time);
-    GetFloat(in + 40, node.speed);
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The number of bytes in the file, or -1 when it cannot be told; leaves the position at 0.
-long FileSize(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    const long size = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
-    return size;
-}
-
 } // namespace
 
 bool SaveTrackFile(const char* name) {
     const CameraTrack* track = CurrentTrack();
     if (!track || !name) return false;
 
-    const std::size_t count = track->nodes.size();
-    std::vector<std::uint8_t> bytes(headerSize + recordSize * count, 0);
-    PutInt32(&bytes[0], static_cast<std::int32_t>(count));
-    PutInt32(&bytes[4], track->mode);
-    for (std::size_t i = 0; i < count; ++i) WriteRecord(&bytes[headerSize + recordSize * i], track->nodes[i]);
+    const std::vector<std::uint8_t> bytes = TrackFileBytes(track->mode, track->nodes);
 
     std::FILE* file = std::fopen(TrackFilePath(std::string(name) + ".bin").c_str(), "wb");
     if (!file) return false;
@@ -146,45 +59,13 @@ bool LoadTrackFile(std::int32_t index) {
     if (index < 0 || index >= static_cast<std::int32_t>(trackFileList.size())) return false;
     const std::string& fileName = trackFileList[static_cast<std::size_t>(index)];
 
-    File file(std::fopen(TrackFilePath(fileName).c_str(), "rb"));
-    if (!file) return false;
-    // A folder opens on some platforms but reads nothing, and fails here like a short file.
-    const long size = FileSize(file.get());
-    std::uint8_t header[headerSize];
-    if (size < static_cast<long>(headerSize) || std::fread(header, 1, headerSize, file.get()) != headerSize)
-        return false;
-    const std::int32_t count = GetInt32(header);
-    const std::int32_t mode = GetInt32(header + 4);
-    if (count < 0 || mode < -1 || mode > 2) return false;
-    // Every promised record must be in the file before anything is sized by the count.
-    const auto available = static_cast<unsigned long>(size - static_cast<long>(headerSize)) / recordSize;
-    if (static_cast<unsigned long>(count) > available) return false;
-
     auto track = std::make_unique<CameraTrack>();
     track->name = fileName;
     track->manager = &trackManager;
-    track->mode = mode;
-    // The records are read a block at a time: one read per record would cost more than the
-    // decoding itself on long tracks.
-    constexpr std::size_t recordsPerBlock = 1024;
-    std::vector<std::uint8_t> block;
-    try {
-        block.resize(recordSize * std::min<std::size_t>(recordsPerBlock, static_cast<std::size_t>(count)));
-        track->nodes.reserve(static_cast<std::size_t>(count));
-    } catch (const std::bad_alloc&) {
-        // A huge file with a count that matches its size: the host's 32-bit address space cannot
-        // hold the track. The file is refused like any other that cannot be loaded.
+    TrackFileHeader header;
+    if (ReadTrackFile(TrackFilePath(fileName).c_str(), header, track->nodes) != TrackFileFault::None)
         return false;
-    }
-    for (std::size_t first = 0; first < static_cast<std::size_t>(count); first += recordsPerBlock) {
-        const std::size_t records = std::min(recordsPerBlock, static_cast<std::size_t>(count) - first);
-        if (std::fread(block.data(), 1, records * recordSize, file.get()) != records * recordSize)
-            return false;
-        // Each node is built once, in place (a value-initialised array would be written twice).
-        for (std::size_t i = 0; i < records; ++i)
-            ReadRecord(block.data() + i * recordSize, track->nodes.emplace_back());
-    }
-    file.reset();
+    track->mode = header.mode;
 
     trackManager.tracks.push_back(std::move(track));
     trackManager.currentTrack = static_cast<std::int32_t>(trackManager.tracks.size()) - 1;

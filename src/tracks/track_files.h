@@ -1,9 +1,7 @@
 // Track files: one saved camera track per file in the Tracks folder, and the state that the
 // Save, Load and Remove track popups share.
 //
-// File layout, little-endian: int32 N, int32 camera mode (-1 while not set), then N records of
-// 48 bytes: int32 number, float position x, y, z, float orientation x, y, z, w, float fov,
-// float time, float speed, 4 bytes of padding (written as zero, ignored when read).
+// The file layout is in track_file_format.h.
 #pragma once
 
 #include <cstdint>
