@@ -1,0 +1,19 @@
+// vistrane-track: the command-line tool for track files (info, to-json, from-json, retime). It
+// reads and writes the files with the plug-in's own reader and writer (tracks/track_file_format.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vistrane {
+
+// Exit statuses of the tool.
+constexpr int trackToolDone = 0;
+constexpr int trackToolFailed = 1; // a file refused, a JSON error, an output not written
+constexpr int trackToolUsage = 2;  // the command line itself is wrong
+
+// Runs one command line (the arguments after the program's name). Results go to out (the
+// program's standard output), messages to err (its standard error). Returns the exit status.
+int RunTrackTool(const std::vector<std::string>& args, std::string& out, std::string& err);
+
+} // namespace vistrane
