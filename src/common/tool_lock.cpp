@@ -12,7 +12,7 @@ namespace {
 
 struct LaterCall {
     void (*call)(const char* text);
-    const char* text;
+    std::string text;
 };
 
 // The thread that holds the lock and how often it took it; both change only under the lock. Any
@@ -44,13 +44,13 @@ ToolLock::~ToolLock() {
     }
     mutex.unlock();
     if (!calls) return;
-    for (const LaterCall& later : *calls) AbsorbExceptions([&later] { later.call(later.text); });
+    for (const LaterCall& later : *calls) AbsorbExceptions([&later] { later.call(later.text.c_str()); });
     delete calls;
 }
 
-void CallAfterToolLock(void (*call)(const char* text), const char* text) {
+void CallAfterToolLock(void (*call)(const char* text), const std::string& text) {
     if (owner.load() != std::this_thread::get_id()) {
-        call(text);
+        call(text.c_str());
         return;
     }
     if (!laterCalls) laterCalls = new std::vector<LaterCall>;

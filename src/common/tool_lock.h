@@ -12,6 +12,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 namespace vistrane {
 
@@ -30,9 +31,9 @@ class ToolLock {
     std::recursive_mutex& mutex;
 };
 
-// Runs call(text) on this thread outside the tool lock: at once when this thread does not hold
-// it, otherwise straight after its outermost ToolLock ends. Calls put aside under one lock run in
-// the order they were asked for; an exception from one of them is dropped.
-void CallAfterToolLock(void (*call)(const char* text), const char* text);
+// Runs call(text) on this thread outside the tool lock (with its own copy of the text): at once when this
+// thread does not hold it, otherwise straight after its outermost ToolLock ends. Calls put aside under one
+// lock run in the order they were asked for; an exception from one of them is dropped.
+void CallAfterToolLock(void (*call)(const char* text), const std::string& text);
 
 } // namespace vistrane
