@@ -8,6 +8,10 @@ jobs=$(nproc)
 
 tools/setup.sh
 
+status=0
+# The sources follow .clang-format.
+tools/check-sources.sh || status=1
+
 # native: the tests and benchmarks; native-asan: the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer; native-tsan: the test binary under ThreadSanitizer; fuzz: the
 # libFuzzer targets (clang), each run as a test for a minute; mingw: the plug-in and the Windows
@@ -24,7 +28,6 @@ trap stop_virtual_display EXIT
 start_virtual_display
 prepare_wine_prefix
 
-status=0
 ctest --preset mingw -j "$jobs" || status=1
 ctest --preset native-asan -j "$jobs" || status=1
 ctest --preset fuzz -j "$jobs" || status=1
