@@ -54,12 +54,14 @@ apt_opts=(
   -o "Dir::Cache=$apt_dir/cache"
   -o "APT::Sandbox::User=root"
 )
+echo "fetch-sources: reading Debian's source index"
 apt-get "${apt_opts[@]}" -qq update
 
 for entry in "${packages[@]}"; do
   set -- $entry
   wanted=$1 folder=$2
   [ -f "$deps/$folder/.unpacked" ] && continue
+  echo "fetch-sources: $wanted"
   # Only the upstream tarball is needed; its address and SHA256 come from the signed index.
   line=$(apt-get "${apt_opts[@]}" source --print-uris "$wanted" | grep "\.orig\.tar\." | head -n 1)
   if [ -z "$line" ]; then

@@ -20,15 +20,23 @@ for p in "${packages[@]}"; do
   [ "$status" = "install ok installed" ] || missing+=("$p")
 done
 
+# One line a step, so that a first run, which spends minutes in apt, does not look hung.
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
+  echo "setup: ${#missing[@]} packages missing: ${missing[*]}"
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "setup: adding the i386 architecture (for Wine)"
     dpkg --add-architecture i386
   fi
   export DEBIAN_FRONTEND=noninteractive
+  echo "setup: apt-get update"
   apt-get update -qq
   # With recommends: Wine draws with OpenGL through libgl1:i386, which it only recommends.
+  echo "setup: installing them with what they depend on and recommend (some minutes on a new machine)"
   apt-get install -y -qq "${missing[@]}" >/dev/null
+  echo "setup: packages installed"
+else
+  echo "setup: every package is installed"
 fi
 
+echo "setup: third-party sources in build/deps"
 "$root/tools/fetch-sources.sh" "$root/build/deps"

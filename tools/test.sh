@@ -8,9 +8,24 @@ jobs=$(nproc)
 
 tools/setup.sh
 
-status=0
-# The sources follow .clang-format.
-tools/check-sources.sh || status=1
+# Every preset (and the format check) runs whatever the others gave; a line each at the end says
+# how it went, so that a failure in an early preset is not hidden some thousand lines up.
+results=()
+passed=0
+failed=()
+run_preset() {
+  local name=$1
+  shift
+  if "$@"; then
+    results+=("test: $name passed")
+    passed=$((passed + 1))
+  else
+    results+=("test: $name FAILED")
+    failed+=("$name")
+  fi
+}
+# The sources follow .clang-format (checked before building, but it does not stop the run).
+run_preset format tools/check-sources.sh
 
 # native: the tests and benchmarks; native-asan: the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer; native-tsan: the test binary under ThreadSanitizer; fuzz: the
@@ -28,11 +43,17 @@ trap stop_virtual_display EXIT
 start_virtual_display
 prepare_wine_prefix
 
-ctest --preset mingw -j "$jobs" || status=1
-ctest --preset native-asan -j "$jobs" || status=1
-ctest --preset fuzz -j "$jobs" || status=1
+run_preset mingw ctest --preset mingw -j "$jobs"
+run_preset native-asan ctest --preset native-asan -j "$jobs"
+run_preset fuzz ctest --preset fuzz -j "$jobs"
 # Only the two-thread test runs under ThreadSanitizer.
-ctest --preset native-tsan || status=1
-# The native run comes last so that its summary closes the output.
-ctest --preset native -j "$jobs" || status=1
-exit $status
+run_preset native-tsan ctest --preset native-tsan
+run_preset native ctest --preset native -j "$jobs"
+
+echo
+printf '%s\n' "${results[@]}"
+echo "presets: $passed passed, ${#failed[@]} failed"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test: failed presets: ${failed[*]}"
+  exit 1
+fi

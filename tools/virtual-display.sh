@@ -1,12 +1,20 @@
-# Sourced by the scripts that run Windows programs under Wine: one virtual X display (Xvfb) for
-# the whole run, and the order in which it ends (the Wine server first: a Wine server that
-# outlives its display makes Direct3DCreate9 fail in the next process).
+# Sourced by the scripts that run Windows programs under Wine: a UTF-8 locale, one virtual X
+# display (Xvfb) for the whole run, and the order in which it ends (the Wine server first: a Wine
+# server that outlives its display makes Direct3DCreate9 fail in the next process).
 #
 #   start_virtual_display      picks a free display number, starts Xvfb, exports DISPLAY
 #   stop_virtual_display       ends the Wine server of $WINEPREFIX, then the display
 #   prepare_wine_prefix        creates $WINEPREFIX for the tests (see below)
 
 virtual_display_pid=""
+
+# Wine turns Windows file names into Unix ones in the C library's character set: with no locale
+# (a minimal image, a container, an ssh session forwarding a locale the machine never generated)
+# that is ASCII and a name such as "café.bin" cannot be made. C.UTF-8 ships with libc.
+case "$(locale charmap 2>/dev/null)" in
+  UTF-8 | utf8) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
 
 start_virtual_display() {
   local n
