@@ -107,6 +107,9 @@ TrackFileFault ReadRecords(std::FILE* file, TrackFileHeader& header, TrackNodes&
     const auto available = static_cast<unsigned long>(header.size - static_cast<long>(trackFileHeaderSize)) /
                            trackFileRecordSize;
     if (static_cast<unsigned long>(count) > available) return TrackFileFault::MissingRecords;
+    // A count that the file backs may still be more than a node list can hold in a 32-bit process
+    // (a 1.3 GB file already is); reserving it would throw std::length_error.
+    if (static_cast<std::size_t>(count) > TrackNodes().max_size()) return TrackFileFault::TooLarge;
 
     // The records are read a block at a time: one read per record would cost more than the
     // decoding itself on long tracks.
