@@ -1,6 +1,6 @@
 #include "common/platform.h"
 
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 
 namespace vistrane {
 

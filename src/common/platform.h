@@ -37,4 +37,8 @@ extern Platform platform;
 // Restores the defaults (no cursor, no gamepad, the portable settings writer, nothing opened).
 void ResetPlatform();
 
+// Plug-in only (common/platform_win32.cpp): binds the table to Win32, XInput, shell32 and the
+// overlay's Win32 backend.
+void BindPlatform();
+
 } // namespace vistrane

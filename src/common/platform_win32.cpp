@@ -9,7 +9,6 @@
 
 #include "common/platform.h"
 #include "common/tool_state.h"
-#include "host/plugin_win32.h"
 
 // The backend's message handler; its header leaves the declaration to the user.
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hWnd, UINT msg, WPARAM wParam,

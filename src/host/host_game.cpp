@@ -8,7 +8,6 @@ HostFunctions hostFunctions = {
     reinterpret_cast<HostVoidFunction>(static_cast<std::uintptr_t>(HostGame::hostRemoveTireSkids)),
 };
 #else
-std::uintptr_t hostMemoryBase = 0;
 HostFunctions hostFunctions = {nullptr, nullptr};
 #endif
 

@@ -2,8 +2,10 @@
 // has created its Direct3D 9 device.
 #include <windows.h>
 
+#include "common/platform.h"
 #include "host/plugin_win32.h"
 #include "host/startup.h"
+#include "overlay/overlay_lifecycle.h"
 #include "settings/tool_settings.h"
 
 namespace vistrane {

@@ -1,10 +1,11 @@
 // The host's material list, the material filter, first-selection copies and preset files.
+#include "materials/material_records.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "common/tool_state.h"
-#include "materials/materials_tab.h"
 
 namespace vistrane {
 

@@ -11,7 +11,7 @@
 #include "common/tool_state.h"
 #include "host/frame_update.h"
 #include "host/host_game.h"
-#include "host/plugin_win32.h"
+#include "overlay/overlay_lifecycle.h"
 #include "input/tool_wndproc.h"
 #include "overlay/main_window.h"
 #include "overlay/overlay_config.h"

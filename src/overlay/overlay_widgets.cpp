@@ -1,6 +1,8 @@
 // Drawing helpers of the main window that the tabs and popups share.
+#include "overlay/overlay_widgets.h"
+
 #include "imgui.h"
-#include "overlay/main_window.h"
+
 #include "overlay/overlay_config.h"
 
 namespace vistrane {

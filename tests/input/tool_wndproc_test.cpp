@@ -12,7 +12,7 @@
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "input/fake_desktop.h"
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 #include "settings/settings_file.h"
 #include "support/fake_host.h"
 #include "tracks/track_manager.h"

@@ -12,7 +12,7 @@
 #include "camera/free_camera.h"
 #include "common/platform.h"
 #include "common/tool_state.h"
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 #include "settings/settings_file.h"
 #include "support/fake_host.h"
 #include "support/ui_harness.h"

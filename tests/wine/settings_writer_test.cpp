@@ -1,7 +1,7 @@
 // The portable settings writer against the platform's own private-profile writer, for the writes
 // the tool makes (the Camera tab's four speeds, the mouse and gamepad flags): both must leave the
 // same bytes in the file, and the settings parser must read the written value back.
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 
 #include <gtest/gtest.h>
 

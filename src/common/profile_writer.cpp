@@ -1,5 +1,5 @@
 #include "common/file_bytes.h"
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 
 #include <cstdio>
 #include <string>

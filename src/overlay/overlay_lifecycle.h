@@ -1,0 +1,22 @@
+// The overlay's life in the plug-in (overlay/overlay_lifecycle_win32.cpp): Dear ImGui's context
+// and its Win32 and Direct3D 9 backends on the host's device and window.
+#pragma once
+
+#include <windows.h>
+#include <d3d9.h>
+
+namespace vistrane {
+
+// The overlay's context and both backends on the host's device and window; on the first call of
+// the process also ToolWndProc in front of the host window's procedure and the tool's folders.
+// Does nothing while the overlay exists. Runs under the tool lock.
+void InitOverlay(IDirect3DDevice9* device);
+// InitOverlay on a given window instead of the host's.
+void BuildOverlay(IDirect3DDevice9* device, HWND window);
+// Destroys the overlay's backends and context, when they exist. Runs under the tool lock.
+void TearDownOverlay();
+// Binds the frame update's overlay hooks and the font loader to the functions above and to the
+// plug-in's own font resources.
+void BindOverlay();
+
+} // namespace vistrane
