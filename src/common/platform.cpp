@@ -18,16 +18,24 @@ void IgnoreLink(const char*) {}
 std::intptr_t NotConsumed(void*, std::uint32_t, std::uintptr_t, std::intptr_t) {
     return 0;
 }
+void NoOverlay(void*) {}
+void NoOverlayFrame() {}
+FontData NoFontResource(int) {
+    return FontData{nullptr, 0};
+}
 
 const Platform defaultPlatform = {
-    NoCursor,                   // getCursorPos
-    IgnoreSetCursor,            // setCursorPos
-    IgnoreShowCursor,           // showCursor
-    NoGamepad,                  // getGamepadState
-    WriteProfileStringPortable, // writeProfileString
-    IgnoreLink,                 // openLink
-    NotConsumed,                // overlayWndProcHandler
-    NotConsumed,                // callPreviousWndProc
+    NoCursor,                    // getCursorPos
+    IgnoreSetCursor,             // setCursorPos
+    IgnoreShowCursor,            // showCursor
+    NoGamepad,                   // getGamepadState
+    WriteProfileStringPortable,  // writeProfileString
+    IgnoreLink,                  // openLink
+    NotConsumed,                 // overlayWndProcHandler
+    NotConsumed,                 // callPreviousWndProc
+    {nullptr, nullptr},          // hostFunctions
+    {NoOverlay, NoOverlayFrame}, // overlayHooks
+    NoFontResource,              // loadFontResource
 };
 
 } // namespace

@@ -11,11 +11,6 @@ namespace vistrane {
 
 namespace {
 
-void NoOverlay(void*) {}
-void NoOverlayFrame() {}
-
-const OverlayHooks defaultOverlayHooks = {NoOverlay, NoOverlayFrame};
-
 // The cursor position into `point`; false (and `point` untouched) when it cannot be read.
 bool ReadCursor(ScreenPoint* point) {
     ScreenPoint cursor = *point;
@@ -79,17 +74,13 @@ void GamepadCommands() {
 
 } // namespace
 
-OverlayHooks overlayHooks = defaultOverlayHooks;
-
-void ResetOverlayHooks() {
-    overlayHooks = defaultOverlayHooks;
-}
+OverlayHooks& overlayHooks = platform.overlayHooks;
 
 std::int32_t FrameUpdate(void* device, EndSceneFunction hostEndScene) {
     {
         ToolLock lock(ToolMutex());
-        overlayHooks.initOverlay(device);
-        if (toolState.overlayVisible) overlayHooks.drawOverlayFrame();
+        platform.overlayHooks.initOverlay(device);
+        if (toolState.overlayVisible) platform.overlayHooks.drawOverlayFrame();
 
         if (toolState.cameraEnabled) {
             MoveCamera();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/host_memory.h"
+#include "common/platform.h"
 
 namespace vistrane {
 
@@ -23,21 +24,8 @@ constexpr HostAddress hostMaterialList = 0x91C170;    // head of the circular ma
 constexpr HostAddress hostRemoveTireSkids = 0x7451A0; // cdecl, no arguments
 } // namespace HostGame
 
-// Host functions the tool calls. In the plug-in they point at the host's own code; in native
-// tests the test installs its own functions.
-#if defined(__i386__)
-#define VISTRANE_CDECL __attribute__((cdecl))
-#else
-#define VISTRANE_CDECL
-#endif
-using HostLookAtFunction = void(VISTRANE_CDECL*)(float* out, const float* eye, const float* at,
-                                                 const float* up);
-using HostVoidFunction = void(VISTRANE_CDECL*)();
-
-struct HostFunctions {
-    HostLookAtFunction lookAt;
-    HostVoidFunction removeTireSkids;
-};
-extern HostFunctions hostFunctions;
+// The host functions are entries of the platform table (platform.hostFunctions); this is the
+// same record under its former name.
+extern HostFunctions& hostFunctions;
 
 } // namespace vistrane

@@ -18,8 +18,14 @@ namespace vistrane {
 // camera is off, and returns to the call site at once otherwise. Registers and stack untouched.
 extern "C" void FilteredHostCall();
 
-// VirtualProtect of exactly the patched bytes.
+// VirtualProtect of exactly the patched bytes, to executable read-write and back
+// (host/code_protection_win32.cpp); the host patches and the hooking module write through it.
 extern const CodeProtection win32CodeProtection;
+
+// Binds the whole platform table (common/platform.h) once, before anything calls through it: Win32,
+// XInput, shell32, the overlay's Win32 backend, the host's functions at their addresses, the
+// overlay's creation and frame, and the plug-in's font resources.
+void BindPlatform();
 
 // The set-up thread's work: settings into the tool state, the two host patches, the wait for the
 // host's device, the three detours. Runs once.

@@ -2,10 +2,8 @@
 // has created its Direct3D 9 device.
 #include <windows.h>
 
-#include "common/platform.h"
 #include "host/plugin_win32.h"
 #include "host/startup.h"
-#include "overlay/overlay_lifecycle.h"
 #include "settings/tool_settings.h"
 
 namespace vistrane {
@@ -19,9 +17,8 @@ void SleepMilliseconds(std::uint32_t milliseconds) {
 } // namespace
 
 void SetupThread() {
-    // The tables of platform calls are in place before anything can call through them.
+    // The platform table is in place before anything can call through it.
     BindPlatform();
-    BindOverlay();
     LoadToolSettings();
     ApplyHostPatches();
     InstallDetours(WaitForHostDevice(SleepMilliseconds));

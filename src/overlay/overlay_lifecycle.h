@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <d3d9.h>
 
+#include "common/platform.h"
+
 namespace vistrane {
 
 // The overlay's context and both backends on the host's device and window; on the first call of
@@ -15,8 +17,12 @@ void InitOverlay(IDirect3DDevice9* device);
 void BuildOverlay(IDirect3DDevice9* device, HWND window);
 // Destroys the overlay's backends and context, when they exist. Runs under the tool lock.
 void TearDownOverlay();
-// Binds the frame update's overlay hooks and the font loader to the functions above and to the
-// plug-in's own font resources.
-void BindOverlay();
+// What BindPlatform puts into the platform table: InitOverlay on the host's device (a
+// IDirect3DDevice9*), one drawn overlay frame (both backends' NewFrame, the main window, Render
+// and the draw data), and a TrueType file among the plug-in's own resources (mapped for as long
+// as the module is loaded, so the font atlas may read it in place).
+void InitOverlayOnDevice(void* device);
+void DrawOverlayFrame();
+FontData FindFontResource(int resourceId);
 
 } // namespace vistrane

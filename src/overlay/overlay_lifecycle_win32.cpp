@@ -29,6 +29,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return ToolWndProc(window, message, wParam, lParam);
 }
 
+} // namespace
+
 // A TrueType file among the plug-in's own resources. Resource memory stays mapped for as long as
 // the module is loaded, so the font atlas may read it in place.
 FontData FindFontResource(int resourceId) {
@@ -55,8 +57,6 @@ void DrawOverlayFrame() {
     ImGui::Render();
     ImGui_ImplDX9_RenderDrawData(ImGui::GetDrawData());
 }
-
-} // namespace
 
 void InitOverlay(IDirect3DDevice9* device) {
     BuildOverlay(device, HostWindow());
@@ -96,11 +96,6 @@ void TearDownOverlay() {
     ImGui::DestroyContext();
     toolState.overlayReady = false;
     toolState.styleApplied = false;
-}
-
-void BindOverlay() {
-    loadFontResource = FindFontResource;
-    overlayHooks = OverlayHooks{InitOverlayOnDevice, DrawOverlayFrame};
 }
 
 } // namespace vistrane

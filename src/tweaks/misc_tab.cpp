@@ -81,8 +81,8 @@ void DrawMiscTab() {
     ImGui::TextUnformatted("");
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 20.0f * scale);
     if (ImGui::Button("Remove tire skids", ImVec2(120.0f * scale, 30.0f * scale)) &&
-        hostFunctions.removeTireSkids)
-        hostFunctions.removeTireSkids();
+        platform.hostFunctions.removeTireSkids)
+        platform.hostFunctions.removeTireSkids();
 
     // Row 3: time of day and its update rate, through the host's time object of this frame.
     ImGui::TableNextRow();

@@ -46,7 +46,7 @@ class CameraOverrideTest : public ::testing::Test {
         freeCamera = FreeCamera{};
         ResetTrackManager();
         test::ResetFakeHost();
-        hostFunctions.lookAt = RecordingLookAt;
+        platform.hostFunctions.lookAt = RecordingLookAt;
         lookAtCall = LookAtCall{};
         std::memcpy(view, gameView, sizeof view);
         HostWrite<std::uint16_t>(HostCamera::hostCameraFov, 1234);

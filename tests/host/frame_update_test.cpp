@@ -87,14 +87,13 @@ class FrameUpdateTest : public ::testing::Test {
         test::ResetFakeHost();
         test::InstallFakeDesktop();
         ResetTrackManager();
-        ResetOverlayHooks();
         overlayCalls = OverlayCalls{};
         endSceneCalls = EndSceneCalls{};
-        overlayHooks.initOverlay = [](void* device) {
+        platform.overlayHooks.initOverlay = [](void* device) {
             ++overlayCalls.created;
             overlayCalls.device = device;
         };
-        overlayHooks.drawOverlayFrame = [] { ++overlayCalls.drawn; };
+        platform.overlayHooks.drawOverlayFrame = [] { ++overlayCalls.drawn; };
 
         toolState.windowWidth = 801;
         toolState.windowHeight = 601;

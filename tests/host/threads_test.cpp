@@ -68,7 +68,6 @@ TEST(TwoThreadsTest, HotkeysAndFramesNeverOverlap) {
     freeCamera = FreeCamera{};
     test::ResetFakeHost();
     ResetTrackManager();
-    ResetOverlayHooks();
     InstallThreadSafeDesktop();
     settingsWrites = 0;
     hostMessages = 0;

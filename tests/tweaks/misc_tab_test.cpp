@@ -26,7 +26,7 @@ class MiscTabTest : public ::testing::Test {
         test::ResetFakeHost();
         ResetPlatform();
         tireSkidCalls = 0;
-        hostFunctions.removeTireSkids = CountTireSkidRemoval;
+        platform.hostFunctions.removeTireSkids = CountTireSkidRemoval;
         HostWrite<float>(HostGame::hostGameSpeed, 1.0f);
         HostWrite<std::int32_t>(hostForcedLod, 7);
         HostWrite<std::int32_t>(hostForcedLod2, 7);
