@@ -249,7 +249,7 @@ void TrackFileSetUp() {
     MakePlayingTrack(100000);
     StopTrack();
     if (!SaveTrackFile("large")) std::abort();
-    trackFileList = {"large.bin"};
+    trackPopups.fileList = {"large.bin"};
     trackManager.tracks.clear();
     trackManager.currentTrack = -1;
 }

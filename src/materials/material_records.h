@@ -68,7 +68,8 @@ template <class Visit> void ForEachHostMaterial(Visit&& visit) {
 }
 
 // Whether `filter` occurs anywhere in `name`, ignoring ASCII letter case; an empty filter
-// matches every name.
+// matches every name. The filter is read as the filter field holds it: at most its first 256
+// bytes. CollectHostMaterials matches each record's name this way.
 bool MaterialNameMatches(const char* name, const char* filter);
 
 // Replaces `out` with the records of the host's material list whose names pass the filter (a

@@ -21,6 +21,11 @@ static_assert(popupWindowFlags == 0x3B, "popup window flags");
 
 } // namespace
 
+ImVec2 StandardButtonSize() {
+    const float scale = OverlayScale();
+    return ImVec2(120.0f * scale, 30.0f * scale);
+}
+
 void DrawSeparatorBar(std::uint32_t colour, float height) {
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetWindowWidth() - 2.0f * ImGui::GetStyle().WindowPadding.x;

@@ -6,9 +6,22 @@
 
 #include <cstdint>
 
+#include "imgui.h"
+
 #include "common/tool_state.h"
 
 namespace vistrane {
+
+// The red (220, 3, 1) of the buttons that throw work away (REMOVE TRACK, the material Reset):
+// pressed, and hovered at two thirds.
+constexpr ImVec4 discardButtonActive(220.0f / 255.0f, 3.0f / 255.0f, 1.0f / 255.0f, 1.0f);
+constexpr ImVec4 discardButtonHovered(220.0f / 255.0f, 3.0f / 255.0f, 1.0f / 255.0f, 2.0f / 3.0f);
+
+// The red of error lines.
+constexpr std::uint32_t errorTextColour = 0xFF0000FF;
+
+// The size of the tabs' and popups' standard button: 120 x 30 pixels, times the UI scale.
+ImVec2 StandardButtonSize();
 
 // One button of the tab bar; pressing it makes `index` the active tab at once.
 void DrawTabButton(const char* label, OverlayTab index);

@@ -13,6 +13,7 @@
 #include "input/fake_desktop.h"
 #include "input/tool_wndproc.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -82,11 +83,8 @@ std::size_t NodeCount() {
 class FrameUpdateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        test::ResetFakeHost();
+        test::ResetProcessState();
         test::InstallFakeDesktop();
-        ResetTrackManager();
         overlayCalls = OverlayCalls{};
         endSceneCalls = EndSceneCalls{};
         platform.overlayHooks.initOverlay = [](void* device) {

@@ -15,6 +15,7 @@
 #include "common/profile_writer.h"
 #include "settings/settings_file.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -73,11 +74,8 @@ std::size_t NodeCount() {
 class HotkeyTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        test::ResetFakeHost();
+        test::ResetProcessState();
         test::InstallFakeDesktop();
-        ResetTrackManager();
         Hotkeys& hotkeys = toolState.hotkeys;
         hotkeys.toggleUI = keyToggleUI;
         hotkeys.toggleCamera = keyToggleCamera;

@@ -8,6 +8,7 @@
 #include "common/tool_state.h"
 #include "support/fake_host.h"
 #include "support/ui_harness.h"
+#include "support/process_state.h"
 
 namespace vistrane {
 namespace {
@@ -22,9 +23,7 @@ void CountTireSkidRemoval() {
 class MiscTabTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        test::ResetFakeHost();
-        ResetPlatform();
+        test::ResetProcessState();
         tireSkidCalls = 0;
         platform.hostFunctions.removeTireSkids = CountTireSkidRemoval;
         HostWrite<float>(HostGame::hostGameSpeed, 1.0f);
