@@ -19,23 +19,23 @@ std::intptr_t NotConsumed(void*, std::uint32_t, std::uintptr_t, std::intptr_t) {
     return 0;
 }
 void NoOverlay(void*) {}
-void NoOverlayFrame() {}
+void NoOverlayWork() {}
 FontData NoFontResource(int) {
     return FontData{nullptr, 0};
 }
 
 const Platform defaultPlatform = {
-    NoCursor,                    // getCursorPos
-    IgnoreSetCursor,             // setCursorPos
-    IgnoreShowCursor,            // showCursor
-    NoGamepad,                   // getGamepadState
-    WriteProfileStringPortable,  // writeProfileString
-    IgnoreLink,                  // openLink
-    NotConsumed,                 // overlayWndProcHandler
-    NotConsumed,                 // callPreviousWndProc
-    {nullptr, nullptr},          // hostFunctions
-    {NoOverlay, NoOverlayFrame}, // overlayHooks
-    NoFontResource,              // loadFontResource
+    NoCursor,                                                 // getCursorPos
+    IgnoreSetCursor,                                          // setCursorPos
+    IgnoreShowCursor,                                         // showCursor
+    NoGamepad,                                                // getGamepadState
+    WriteProfileStringPortable,                               // writeProfileString
+    IgnoreLink,                                               // openLink
+    NotConsumed,                                              // overlayWndProcHandler
+    NotConsumed,                                              // callPreviousWndProc
+    {nullptr, nullptr},                                       // hostFunctions
+    {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork}, // overlayHooks
+    NoFontResource,                                           // loadFontResource
 };
 
 } // namespace

@@ -30,12 +30,15 @@ struct HostFunctions {
     HostVoidFunction removeTireSkids;
 };
 
-// The overlay's part of a frame. The plug-in binds these to the overlay's creation and to one
-// drawn overlay frame (both backends' NewFrame, the main window, Render and the draw data); the
-// defaults do nothing.
+// The overlay's part of a frame. The plug-in binds these to the overlay's creation, to one drawn
+// overlay frame (both backends' NewFrame, the main window, Render and the draw data), to the
+// closing of a UI frame that an exception cut short, and to the overlay's teardown before a
+// device reset; the defaults do nothing.
 struct OverlayHooks {
     void (*initOverlay)(void* device);
     void (*drawOverlayFrame)();
+    void (*recoverOverlayFrame)();
+    void (*tearDownOverlay)();
 };
 
 // One whole TrueType file in memory. The memory must stay valid for as long as any UI context

@@ -1,6 +1,7 @@
 #include "host/frame_update.h"
 
 #include "camera/camera_controls.h"
+#include "common/exception_boundary.h"
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
@@ -72,28 +73,41 @@ void GamepadCommands() {
     if (pressed & XINPUT_GAMEPAD_X) AddCameraNode();
 }
 
+// The tool's part of a frame, under the tool lock.
+void ToolFrame(void* device) {
+    platform.overlayHooks.initOverlay(device);
+    if (toolState.overlayVisible) platform.overlayHooks.drawOverlayFrame();
+
+    if (toolState.cameraEnabled) {
+        MoveCamera();
+    } else {
+        ReadCursor(&toolState.mouseAnchor);
+    }
+
+    PollGamepad();
+    if (!toolState.gamepadInputDisabled) GamepadCommands();
+
+    if (toolState.overlayVisible) ReadCursor(&toolState.overlayCursor);
+}
+
 } // namespace
 
 OverlayHooks& overlayHooks = platform.overlayHooks;
 
 std::int32_t FrameUpdate(void* device, EndSceneFunction hostEndScene) {
-    {
+    AbsorbExceptions([device] {
         ToolLock lock(ToolMutex());
-        platform.overlayHooks.initOverlay(device);
-        if (toolState.overlayVisible) platform.overlayHooks.drawOverlayFrame();
-
-        if (toolState.cameraEnabled) {
-            MoveCamera();
-        } else {
-            ReadCursor(&toolState.mouseAnchor);
-        }
-
-        PollGamepad();
-        if (!toolState.gamepadInputDisabled) GamepadCommands();
-
-        if (toolState.overlayVisible) ReadCursor(&toolState.overlayCursor);
-    }
+        if (!AbsorbExceptions([device] { ToolFrame(device); })) platform.overlayHooks.recoverOverlayFrame();
+    });
     return hostEndScene ? hostEndScene(device) : 0;
+}
+
+std::int32_t ResetUpdate(void* device, void* parameters, ResetFunction hostReset) {
+    AbsorbExceptions([] {
+        ToolLock lock(ToolMutex());
+        platform.overlayHooks.tearDownOverlay();
+    });
+    return hostReset(device, parameters);
 }
 
 } // namespace vistrane

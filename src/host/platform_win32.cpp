@@ -12,6 +12,7 @@
 #include "common/tool_state.h"
 #include "host/host_game.h"
 #include "host/plugin_win32.h"
+#include "overlay/frame_recovery.h"
 #include "overlay/overlay_lifecycle.h"
 
 // The backend's message handler; its header leaves the declaration to the user.
@@ -81,9 +82,9 @@ void BindPlatform() {
         OverlayWndProc,     // overlayWndProcHandler
         HostWndProc,        // callPreviousWndProc
         {HostCode<HostLookAtFunction>(HostGame::hostLookAt),
-         HostCode<HostVoidFunction>(HostGame::hostRemoveTireSkids)}, // hostFunctions
-        {InitOverlayOnDevice, DrawOverlayFrame},                     // overlayHooks
-        FindFontResource,                                            // loadFontResource
+         HostCode<HostVoidFunction>(HostGame::hostRemoveTireSkids)},                   // hostFunctions
+        {InitOverlayOnDevice, DrawOverlayFrame, RecoverOverlayFrame, TearDownOverlay}, // overlayHooks
+        FindFontResource,                                                              // loadFontResource
     };
 }
 

@@ -19,9 +19,7 @@ void SleepMilliseconds(std::uint32_t milliseconds) {
 void SetupThread() {
     // The platform table is in place before anything can call through it.
     BindPlatform();
-    LoadToolSettings();
-    ApplyHostPatches();
-    InstallDetours(WaitForHostDevice(SleepMilliseconds));
+    RunSetup(SetupSteps{LoadToolSettings, ApplyHostPatches, SleepMilliseconds, InstallDetours});
 }
 
 } // namespace vistrane

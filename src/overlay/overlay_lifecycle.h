@@ -17,7 +17,8 @@ void InitOverlay(IDirect3DDevice9* device);
 void BuildOverlay(IDirect3DDevice9* device, HWND window);
 // Destroys the overlay's backends and context, when they exist. Runs under the tool lock.
 void TearDownOverlay();
-// What BindPlatform puts into the platform table: InitOverlay on the host's device (a
+// What BindPlatform puts into the platform table, with TearDownOverlay above and
+// RecoverOverlayFrame (overlay/frame_recovery.h): InitOverlay on the host's device (an
 // IDirect3DDevice9*), one drawn overlay frame (both backends' NewFrame, the main window, Render
 // and the draw data), and a TrueType file among the plug-in's own resources (mapped for as long
 // as the module is loaded, so the font atlas may read it in place).

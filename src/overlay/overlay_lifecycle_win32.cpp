@@ -13,6 +13,7 @@
 #include "host/host_game.h"
 #include "overlay/overlay_lifecycle.h"
 #include "input/tool_wndproc.h"
+#include "overlay/frame_recovery.h"
 #include "overlay/main_window.h"
 #include "overlay/overlay_config.h"
 
