@@ -44,6 +44,24 @@ float SplineDouble(float p0f, float p1f, float p2f, float p3f, float tf) {
     return static_cast<float>(value);
 }
 
+// q, or -q when q lies in the other hemisphere from `previous`: both are the same rotation, and
+// blending neighbours of opposite sign would pass through zero.
+Quat InHemisphereOf(const Quat& previous, const Quat& q) {
+    const float dot = previous.x * q.x + previous.y * q.y + previous.z * q.z + previous.w * q.w;
+    if (dot < 0.0f) return {-q.x, -q.y, -q.z, -q.w};
+    return q;
+}
+
+// The spline of the game speed overshoots its nodes (speeds 1, 0, 0, 1 would give -0.125, a
+// running game where the user froze it): a sample stays within its segment's two node speeds.
+float WithinSegmentSpeeds(float value, float a, float b) {
+    const float low = a < b ? a : b;
+    const float high = a < b ? b : a;
+    if (value < low) return low;
+    if (value > high) return high;
+    return value;
+}
+
 } // namespace
 
 void PlayTrack() {
@@ -140,15 +158,21 @@ TrackSample SampleTrack(CameraTrack& track) {
     sample.position.x = w0 * p0.position.x + w1 * p1.position.x + w2 * p2.position.x + w3 * p3.position.x;
     sample.position.y = w0 * p0.position.y + w1 * p1.position.y + w2 * p2.position.y + w3 * p3.position.y;
     sample.position.z = w0 * p0.position.z + w1 * p1.position.z + w2 * p2.position.z + w3 * p3.position.z;
-    // The four components are blended as stored, without bringing them into one hemisphere first.
+    // Each control quaternion is taken in the hemisphere of the one before it; tracks whose
+    // quaternions already agree in sign blend exactly as stored.
+    const Quat q0 = p0.orientation;
+    const Quat q1 = InHemisphereOf(q0, p1.orientation);
+    const Quat q2 = InHemisphereOf(q1, p2.orientation);
+    const Quat q3 = InHemisphereOf(q2, p3.orientation);
     Quat blended;
-    blended.x = w0 * p0.orientation.x + w1 * p1.orientation.x + w2 * p2.orientation.x + w3 * p3.orientation.x;
-    blended.y = w0 * p0.orientation.y + w1 * p1.orientation.y + w2 * p2.orientation.y + w3 * p3.orientation.y;
-    blended.z = w0 * p0.orientation.z + w1 * p1.orientation.z + w2 * p2.orientation.z + w3 * p3.orientation.z;
-    blended.w = w0 * p0.orientation.w + w1 * p1.orientation.w + w2 * p2.orientation.w + w3 * p3.orientation.w;
+    blended.x = w0 * q0.x + w1 * q1.x + w2 * q2.x + w3 * q3.x;
+    blended.y = w0 * q0.y + w1 * q1.y + w2 * q2.y + w3 * q3.y;
+    blended.z = w0 * q0.z + w1 * q1.z + w2 * q2.z + w3 * q3.z;
+    blended.w = w0 * q0.w + w1 * q1.w + w2 * q2.w + w3 * q3.w;
     sample.orientation = NormalizeQuaternion(blended);
     sample.fov = SplineDouble(p0.fov, p1.fov, p2.fov, p3.fov, t);
-    sample.speed = SplineDouble(p0.speed, p1.speed, p2.speed, p3.speed, t);
+    sample.speed =
+        WithinSegmentSpeeds(SplineDouble(p0.speed, p1.speed, p2.speed, p3.speed, t), p1.speed, p2.speed);
     return sample;
 }
 
