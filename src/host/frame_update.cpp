@@ -4,6 +4,7 @@
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
+#include "shot/shot_overlay.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -89,7 +90,8 @@ std::int32_t FrameUpdate(void* device, EndSceneFunction hostEndScene) {
     {
         ToolLock lock(ToolMutex());
         overlayHooks.initOverlay(device);
-        if (toolState.overlayVisible) overlayHooks.drawOverlayFrame();
+        // With the overlay hidden a frame is drawn only for the Shot window's path, guides or bars.
+        if (toolState.overlayVisible || ShotDrawnWhileHidden()) overlayHooks.drawOverlayFrame();
 
         if (toolState.cameraEnabled) {
             MoveCamera();

@@ -5,6 +5,7 @@
 #include "overlay/about_tab.h"
 #include "overlay/camera_tab.h"
 #include "overlay/overlay_config.h"
+#include "shot/shot_overlay.h"
 #include "shot/shot_window.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_popups.h"
@@ -103,6 +104,7 @@ void DrawMainWindow() {
     ImGui::EndDisabled();
 
     // Separate top-level windows, begun inside the main window's Begin/End.
+    DrawShotOverlay();
     DrawShotWindow();
     DrawPopupWindow("Save", toolState.savePopupOpen, DrawSaveTrackPopup, 480.0f, 150.0f);
     DrawPopupWindow("Load", toolState.loadPopupOpen, DrawLoadTrackPopup, 480.0f, 310.0f);

@@ -242,6 +242,12 @@ void BuildArcTable(const CameraTrack& track, bool centripetal, std::vector<float
     }
 }
 
+Vec3 SegmentPosition(const CameraTrack& track, std::int32_t s, float t, bool centripetal) {
+    const auto n = static_cast<std::int32_t>(track.nodes.size());
+    if (n < 2 || s < 0 || s > n - 2) return n > 0 ? track.nodes[0].position : Vec3{0, 0, 0};
+    return PathPosition(SegmentControls(track.nodes.data(), n, s), t, centripetal);
+}
+
 void ComputeStartTimes(CameraTrack& track) {
     auto& nodes = track.nodes;
     const std::size_t n = nodes.size();

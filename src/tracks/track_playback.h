@@ -37,6 +37,9 @@ void ComputeStartTimes(CameraTrack& track);
 // centripetal spline; the arc-length table from BuildArcTable for ConstantSpeed, or null), from
 // the nodes' start times. Past the last node, the last node. Changes nothing.
 TrackSample SampleTrackAt(const CameraTrack& track, float clock, const float* arcTable);
+// The position on segment s (node s to node s + 1) at parameter t in 0 .. 1, on the uniform or the
+// centripetal spline: the path that playback follows through space.
+Vec3 SegmentPosition(const CameraTrack& track, std::int32_t s, float t, bool centripetal);
 // The table of cumulative path lengths per segment that ConstantSpeed plays from.
 void BuildArcTable(const CameraTrack& track, bool centripetal, std::vector<float>& table);
 
