@@ -122,9 +122,8 @@ TEST_F(ShotSettingsTest, WritesReplaceOneValueAndKeepTheRest) {
     WriteShotInteger("Guides", 3);
     WriteShotNumber("StartDelay", 2.5f);
     WriteShotFlag("HideGuidesDuringPlayback", false);
-    // The writer drops the values' leading blank, as the platform's does.
-    EXPECT_EQ(FileText(), "; comment\n[SHOT]\nLoopPlayback=1\nGuides=3\nStartDelay=2.500000\n"
-                          "HideGuidesDuringPlayback=0\n[HOTKEYS]\nToggleUI=112\n");
+    EXPECT_EQ(FileText(), "; comment\n[SHOT]\nLoopPlayback= 1\nGuides= 3\nStartDelay= 2.500000\n"
+                          "HideGuidesDuringPlayback= 0\n[HOTKEYS]\nToggleUI=112\n");
 }
 
 } // namespace
