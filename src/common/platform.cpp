@@ -46,4 +46,8 @@ void ResetPlatform() {
     platform = defaultPlatform;
 }
 
+void ResetOverlayHooks() {
+    platform.overlayHooks = defaultPlatform.overlayHooks;
+}
+
 } // namespace vistrane

@@ -84,4 +84,7 @@ extern Platform platform;
 // host functions, no overlay, no font resources).
 void ResetPlatform();
 
+// Only the overlay hooks back at their defaults (no overlay); ResetPlatform resets them too.
+void ResetOverlayHooks();
+
 } // namespace vistrane

@@ -4,7 +4,8 @@
 //
 // toolState and the free camera back at their load-time values, a zeroed fake host with no host
 // functions, the platform table's defaults (no overlay, no fonts, the portable settings writer),
-// no tracks and empty Tracks popups. The folders the tool reads and writes (trackFolder,
+// no tracks, empty Tracks popups, no playback under way with the default playback options, and
+// the Shot window's default options. The folders the tool reads and writes (trackFolder,
 // materialFolder, overlayIniPath) are left alone: a test that moves one puts it back itself.
 #pragma once
 

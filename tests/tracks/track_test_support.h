@@ -12,6 +12,7 @@
 #include "support/fake_host.h"
 #include "support/process_state.h"
 #include "tracks/track_files.h"
+#include "tracks/playback_options.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
