@@ -20,10 +20,11 @@ std::string trackFolder = "scripts\\Vistrane\\Tracks";
 std::string trackFolder = "scripts/Vistrane/Tracks";
 #endif
 
-char trackFileName[64] = {};
-std::vector<std::string> trackFileList;
-std::int32_t selectedFile = -1;
-const char* trackMessage = nullptr;
+TrackPopupState trackPopups;
+char (&trackFileName)[64] = trackPopups.fileName;
+std::vector<std::string>& trackFileList = trackPopups.fileList;
+std::int32_t& selectedFile = trackPopups.selectedFile;
+const char*& trackMessage = trackPopups.message;
 
 namespace {
 
@@ -56,8 +57,8 @@ bool SaveTrackFile(const char* name) {
 }
 
 bool LoadTrackFile(std::int32_t index) {
-    if (index < 0 || index >= static_cast<std::int32_t>(trackFileList.size())) return false;
-    const std::string& fileName = trackFileList[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<std::int32_t>(trackPopups.fileList.size())) return false;
+    const std::string& fileName = trackPopups.fileList[static_cast<std::size_t>(index)];
 
     auto track = std::make_unique<CameraTrack>();
     track->name = fileName;
@@ -74,22 +75,19 @@ bool LoadTrackFile(std::int32_t index) {
 
 #ifndef _WIN32
 void ListTrackFiles() {
-    trackFileList.clear();
+    trackPopups.fileList.clear();
     DIR* folder = opendir(trackFolder.c_str());
     if (!folder) return;
     while (const dirent* entry = readdir(folder)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        trackFileList.emplace_back(entry->d_name);
+        trackPopups.fileList.emplace_back(entry->d_name);
     }
     closedir(folder);
 }
 #endif
 
 void ResetTrackFiles() {
-    std::memset(trackFileName, 0, sizeof trackFileName);
-    trackFileList.clear();
-    selectedFile = -1;
-    trackMessage = nullptr;
+    trackPopups = TrackPopupState{};
 }
 
 } // namespace vistrane
