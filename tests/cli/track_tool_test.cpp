@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -21,6 +19,7 @@
 #include "cli/output_file.h"
 #include "tracks/track_file_format.h"
 #include "tracks/track_files.h"
+#include "support/test_folder.h"
 #include "tracks/track_test_support.h"
 
 namespace vistrane {
@@ -57,16 +56,11 @@ class TrackToolTest : public test::TrackTest {
   protected:
     void SetUp() override {
         TrackTest::SetUp();
-        static int serial = 0;
-        folder = fs::temp_directory_path() /
-                 ("vistrane-track-tool-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        const std::string made = test::MakeTestFolder("vistrane-track-tool");
+        ASSERT_FALSE(made.empty());
+        folder = made;
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    void TearDown() override { test::RemoveTree(folder.string()); }
 
     std::string Path(const std::string& name) const { return (folder / name).string(); }
     std::string Read(const std::string& name) const {
