@@ -219,6 +219,71 @@ TEST_P(MainWindowTest, EveryPopupFlagLocksAndShowsItsPopupInTableOrder) {
     for (const Popup& popup : popups) toolState.*popup.flag = false;
 }
 
+// Whether any item of the last frame, other than a window itself, covers the point.
+bool ItemAt(ImVec2 point) {
+    for (const test::UiItem& item : test::AllItems())
+        if (item.label != item.window && item.rect.Contains(point)) return true;
+    return false;
+}
+
+TEST_P(MainWindowTest, AnOpenPopupStaysInFrontOfTheMainWindowWhateverIsClicked) {
+    struct Popup {
+        bool ToolState::*flag;
+        const char* title;
+    };
+    const Popup popups[] = {
+        {&ToolState::savePopupOpen, "Save"},
+        {&ToolState::loadPopupOpen, "Load"},
+        {&ToolState::removeTrackPopupOpen, "Remove track"},
+        {&ToolState::resetMaterialPopupOpen, "Reset"},
+    };
+    enum class Action { EmptySpot, DisabledButton, DragTheMainWindow };
+    for (const Popup& popup : popups) {
+        for (const Action action : {Action::EmptySpot, Action::DisabledButton, Action::DragTheMainWindow}) {
+            SCOPED_TRACE(std::string(popup.title) + ", action " + std::to_string(static_cast<int>(action)));
+            toolState.activeTab = OverlayTab::Tracks;
+            toolState.*popup.flag = true;
+            test::RunFrames(2);
+            // The popup opens where Dear ImGui puts it, over the main window, and is left there.
+            const test::UiWindow main = test::FindWindow(mainWindowName);
+            const test::UiWindow shown = test::FindWindow(popup.title);
+            ASSERT_TRUE(shown.active);
+            const ImRect popupRect(shown.pos, ImVec2(shown.pos.x + shown.size.x, shown.pos.y + shown.size.y));
+            const ImVec2 emptySpot(main.pos.x + main.size.x - 10.0f * Scale(),
+                                   main.pos.y + main.size.y - 10.0f * Scale());
+            ASSERT_FALSE(popupRect.Contains(emptySpot));
+            ASSERT_FALSE(ItemAt(emptySpot));
+            switch (action) {
+            case Action::EmptySpot:
+                test::ClickAt(emptySpot);
+                break;
+            case Action::DisabledButton:
+                ASSERT_FALSE(popupRect.Contains(test::FindItem("ABOUT").centre()));
+                ASSERT_TRUE(test::Click("ABOUT"));
+                EXPECT_EQ(toolState.activeTab, OverlayTab::Tracks);
+                break;
+            case Action::DragTheMainWindow:
+                test::MoveMouse(emptySpot);
+                test::MouseButton(true);
+                // Up and to the left, so that the main window still covers the popup's close box.
+                test::MoveMouse(ImVec2(emptySpot.x - 40.0f, emptySpot.y - 30.0f));
+                test::MouseButton(false);
+                EXPECT_FLOAT_EQ(test::FindWindow(mainWindowName).pos.x, main.pos.x - 40.0f);
+                break;
+            }
+            test::RunFrame();
+            // The close box is still the one under the mouse: clicking it closes the popup.
+            ASSERT_TRUE(test::Click("X", popup.title));
+            EXPECT_FALSE(toolState.*popup.flag);
+            test::RunFrame();
+            EXPECT_FALSE(test::FindItem("CAMERA").disabled);
+            toolState.*popup.flag = false;
+            test::MoveWindow(mainWindowName, main.pos);
+            test::RunFrame();
+        }
+    }
+}
+
 TEST_P(MainWindowTest, AboutLinkButtonNearTheBottomOfTheWindow) {
     ASSERT_TRUE(test::Click("ABOUT"));
     test::RunFrame();
