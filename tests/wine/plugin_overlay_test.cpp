@@ -16,6 +16,7 @@
 
 #include "common/tool_state.h"
 #include "host/frame_update.h"
+#include "host/host_game.h"
 #include "host/plugin_win32.h"
 #include "overlay/overlay_config.h"
 
@@ -94,6 +95,15 @@ int main(int argc, char** argv) {
                           &parameters, &device);
     }
     Check(testWindow && d3d && device, "a window and a Direct3D 9 device");
+
+    // InstallDetours detours the host's camera update too. Its address must not be code of this
+    // program (the image is linked above it): a detour there would overwrite the test's own code.
+    HMODULE owner = nullptr;
+    GetModuleHandleExA(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(vistrane::HostGame::hostCameraUpdate)), &owner);
+    Check(owner != GetModuleHandleW(nullptr),
+          "the host's camera update address is not in the test's own code");
     if (failures) return 1;
 
     vistrane::BindPlatform();
