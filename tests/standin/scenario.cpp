@@ -1,5 +1,6 @@
 // Scenario steps: one command per line, '#' starts a comment. The host runs them in order on
-// its window thread; checks print a line each and count failures.
+// the thread that renders (which is also its window thread unless the window has a thread of its
+// own, standin_host.h); checks print a line each and count failures.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -279,14 +280,17 @@ std::uint32_t Counter(const std::string& name) {
     if (name == "mirrorErrors") return host.mirrorErrors;
     if (name == "padPolls")
         return host.gamepad != nullptr ? static_cast<std::uint32_t>(host.gamepad->polls) : 0;
+    if (name == "linkOpens") return host.linkOpens;
+    if (name == "linkMessagesAnswered") return host.linkMessagesAnswered;
     Abort("unknown counter");
     return 0;
 }
 
-const char* const counterNames[] = {"siteCalls",     "siteEcxErrors", "siteReturnErrors",  "siteStackErrors",
-                                    "sevenByteRuns", "tireSkidCalls", "cameraUpdateCalls", "frames",
-                                    "hostKeyDowns",  "hostKeyUps",    "resetsOk",          "resetsFailed",
-                                    "messageBoxes",  "mirrorErrors",  "padPolls"};
+const char* const counterNames[] = {
+    "siteCalls",     "siteEcxErrors",       "siteReturnErrors", "siteStackErrors", "sevenByteRuns",
+    "tireSkidCalls", "cameraUpdateCalls",   "frames",           "hostKeyDowns",    "hostKeyUps",
+    "resetsOk",      "resetsFailed",        "messageBoxes",     "mirrorErrors",    "padPolls",
+    "linkOpens",     "linkMessagesAnswered"};
 
 bool Compare(double value, const std::string& op, double expected) {
     if (op == "==") return value == expected;
@@ -500,6 +504,23 @@ void SelfTest() {
            "the stand-in gamepad library answers from the host's state (%lu, %lu)",
            static_cast<unsigned long>(connected), static_cast<unsigned long>(disconnected));
     *host.gamepad = saved;
+}
+
+// expect-cursor-shown yes|no: whether the cursor shows over the host window (the display count
+// of the thread that owns the window, which is the one in front).
+void ExpectCursorShown() {
+    CURSORINFO info = {};
+    info.cbSize = sizeof info;
+    const bool read = GetCursorInfo(&info) != 0;
+    const bool shown = (info.flags & CURSOR_SHOWING) != 0;
+    const bool wanted = Word(1) == "yes";
+    Report(read && shown == wanted, "the cursor is %s", !read ? "unknown" : (shown ? "shown" : "hidden"));
+}
+
+// expect-link TEXT: the last ShellExecuteW call opened TEXT.
+void ExpectLink() {
+    Report(host.linkOpens != 0 && host.linkText == current->rest, "%u link(s) opened, the last \"%s\"",
+           host.linkOpens, host.linkText.c_str());
 }
 
 void SoakCheck(bool passed, const char* text) {
@@ -991,6 +1012,10 @@ void RunStep(std::size_t& index) {
         Report(close, "(%.4f, %.4f, %.4f) at %s of %s, the camera at %s was at (%.4f, %.4f, %.4f)", stored[0],
                stored[1], stored[2], w[2].c_str(), w[1].c_str(), w[3].c_str(), expected[0], expected[1],
                expected[2]);
+    } else if (command == "expect-link") {
+        ExpectLink();
+    } else if (command == "expect-cursor-shown") {
+        ExpectCursorShown();
     } else if (command == "self-test") {
         SelfTest();
     } else if (command == "repeat") {
