@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/exception_boundary.h"
 #include "common/load_order.h"
 #include "common/tool_state.h"
 #include "host/plugin_win32.h"
@@ -29,20 +30,24 @@ std::string PluginFileName() {
 
 // While the library loads: the settings file beside the plug-in is read and parsed. Without a
 // file name of our own the settings stay empty (every read gives its default).
+// An exception here would end the host inside its loader: the settings then stay as far as they
+// were read.
 struct SettingsLoad {
     SettingsLoad() {
-        const std::string pluginFile = PluginFileName();
-        if (!pluginFile.empty()) LoadSettingsFile(SettingsPathBesideModule(pluginFile));
+        AbsorbExceptions([] {
+            const std::string pluginFile = PluginFileName();
+            if (!pluginFile.empty()) LoadSettingsFile(SettingsPathBesideModule(pluginFile));
+        });
     }
 } settingsLoad VISTRANE_LOAD_STEP(3);
 
-const char unsupportedHostCaption[] = "Vistrane v1.0";
+const char unsupportedHostCaption[] = "Vistrane v1.1";
 const char unsupportedHostText[] = "This .exe is not supported.\n"
                                    "Vistrane runs only with the supported 32-bit game executable "
                                    "(entry point 0x3C4040) and cannot run with this one.";
 
 DWORD WINAPI SetupThreadStart(LPVOID) {
-    SetupThread();
+    AbsorbExceptions(SetupThread);
     return 0;
 }
 

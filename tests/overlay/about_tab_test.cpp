@@ -1,14 +1,20 @@
 #include "overlay/about_tab.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/platform.h"
+#include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "overlay/about_texts.h"
 #include "overlay/main_window.h"
+#include "settings/settings_file.h"
 #include "support/ui_harness.h"
 
 namespace vistrane {
@@ -40,7 +46,7 @@ TEST_P(AboutTabTest, TextsInTheirFontsTopToBottomInsideTheWindow) {
         int font;
     };
     const Line lines[] = {
-        {"Vistrane v1.0", 3},
+        {"Vistrane v1.1", 3},
         {"The tool to controll in-game camera and its various features.", 4},
         {"CREDITS", 3},
         {AboutTexts::creditUiLibrary, 4},
@@ -112,6 +118,24 @@ TEST_P(AboutTabTest, LinkButtonStandsAtItsPlaceAndOpensTheHomePage) {
     EXPECT_EQ(openedLinks[0], "https://vistrane.example/");
 }
 
+// Unpacked from the release, the guide stands in the tool's folder beside the settings file.
+TEST_P(AboutTabTest, LinkButtonOpensThePlayersGuideWhereItIsInstalled) {
+    namespace fs = std::filesystem;
+    const fs::path scripts = fs::temp_directory_path() / ("vistrane_about_" + std::to_string(::getpid()));
+    fs::create_directories(scripts / "Vistrane");
+    settingsFile.path = (scripts / "HalvrenVistrane.ini").string();
+
+    ASSERT_TRUE(test::Click(AboutTexts::linkButton)); // no guide yet
+    std::ofstream(scripts / "Vistrane" / "Guide.html") << "<html></html>";
+    ASSERT_TRUE(test::Click(AboutTexts::linkButton));
+
+    settingsFile = SettingsFile{};
+    fs::remove_all(scripts);
+    ASSERT_EQ(openedLinks.size(), 2u);
+    EXPECT_EQ(openedLinks[0], "https://vistrane.example/");
+    EXPECT_EQ(openedLinks[1], (scripts / "Vistrane" / "Guide.html").string());
+}
+
 TEST_P(AboutTabTest, ALinkThatCannotOpenChangesNothing) {
     ResetPlatform(); // the default opens nothing
     const std::vector<test::UiText> before = test::AllTexts();
@@ -120,6 +144,35 @@ TEST_P(AboutTabTest, ALinkThatCannotOpenChangesNothing) {
     const std::vector<test::UiText> after = test::AllTexts();
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].text, before[i].text);
+}
+
+TEST_P(AboutTabTest, TheLinkOpensOnlyOnceTheToolLockIsLetGo) {
+    // The shell may talk to other windows before it returns; with the lock held, a window thread
+    // waiting for the lock in the window procedure would never answer it.
+    static std::vector<bool> lockFree;
+    lockFree.clear();
+    platform.openLink = [](const char* url) {
+        bool free = false;
+        std::thread windowThread([&free] {
+            if (ToolMutex().try_lock()) {
+                free = true;
+                ToolMutex().unlock();
+            }
+        });
+        windowThread.join();
+        lockFree.push_back(free);
+        RecordLink(url);
+    };
+    // The frame update holds the lock while it draws the overlay.
+    test::SetUiBody([] {
+        ToolLock lock(ToolMutex());
+        DrawAboutTab();
+    });
+    test::RunFrame();
+    ASSERT_TRUE(test::Click(AboutTexts::linkButton));
+    ASSERT_EQ(openedLinks.size(), 1u);
+    EXPECT_EQ(openedLinks[0], "https://vistrane.example/");
+    EXPECT_EQ(lockFree, std::vector<bool>{true});
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, AboutTabTest, ::testing::Values(1.0f, 2.0f));

@@ -35,9 +35,8 @@ add_test(NAME plugin_host_patches COMMAND plugin_patch_test)
 add_executable(plugin_overlay_test ${CMAKE_CURRENT_LIST_DIR}/plugin_overlay_test.cpp)
 target_compile_options(plugin_overlay_test PRIVATE ${VISTRANE_WARNINGS})
 target_link_libraries(plugin_overlay_test PRIVATE vistrane_glue d3d9)
-# Its image lies above the host's code addresses: the detours are also put on the host's camera
-# update, which would otherwise land in the middle of the test's own code.
-target_link_options(plugin_overlay_test PRIVATE -static -Wl,--image-base=0x10000000)
+# Linked above the host's code addresses, which the test fills with stand-ins of its own.
+target_link_options(plugin_overlay_test PRIVATE -static -Wl,--image-base=0x20000000 -Wl,--disable-dynamicbase)
 add_dependencies(plugin_overlay_test vistrane_plugin)
 set(plugin_overlay_folder ${CMAKE_CURRENT_BINARY_DIR}/plugin_overlay_run)
 file(MAKE_DIRECTORY ${plugin_overlay_folder}/scripts)
