@@ -12,6 +12,8 @@
 #include "common/platform.h"
 #include "common/tool_state.h"
 #include "overlay/about_texts.h"
+#include "shot/shot_settings.h"
+#include "shot/shot_window.h"
 #include "support/fake_host.h"
 #include "support/ui_harness.h"
 #include "tracks/track_manager.h"
@@ -282,6 +284,30 @@ TEST_P(MainWindowTest, AnOpenPopupStaysInFrontOfTheMainWindowWhateverIsClicked) 
             test::RunFrame();
         }
     }
+}
+
+TEST_P(MainWindowTest, AnOpenPopupStaysInFrontOfTheShotWindowWhenThatIsClicked) {
+    shotWindow.open = true;
+    test::RunFrames(2);
+    toolState.activeTab = OverlayTab::Tracks;
+    toolState.loadPopupOpen = true;
+    test::RunFrames(2);
+    const test::UiWindow popup = test::FindWindow("Load");
+    ASSERT_TRUE(popup.active);
+    // The Shot window dragged over the popup's close box, and reaching out to its right.
+    test::MoveWindow(shotWindowName, ImVec2(popup.pos.x + popup.size.x - 100.0f * Scale(), popup.pos.y));
+    test::RunFrame();
+    const test::UiWindow shot = test::FindWindow(shotWindowName);
+    // A spot of the Shot window beside the popup where no item is.
+    ImVec2 beside(popup.pos.x + popup.size.x + 20.0f * Scale(), popup.pos.y);
+    while (beside.y < popup.pos.y + popup.size.y && ItemAt(beside)) beside.y += 5.0f;
+    ASSERT_LT(beside.x, shot.pos.x + shot.size.x);
+    ASSERT_LT(beside.y, popup.pos.y + popup.size.y);
+    test::ClickAt(beside);
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("X", "Load"));
+    EXPECT_FALSE(toolState.loadPopupOpen);
+    shotWindow.open = false;
 }
 
 TEST_P(MainWindowTest, AboutLinkButtonNearTheBottomOfTheWindow) {
