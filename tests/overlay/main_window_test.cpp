@@ -16,6 +16,7 @@
 #include "shot/shot_window.h"
 #include "support/fake_host.h"
 #include "support/ui_harness.h"
+#include "support/process_state.h"
 #include "tracks/track_manager.h"
 
 namespace vistrane {
@@ -28,11 +29,7 @@ ImGuiWindow* Window(const char* name) {
 class MainWindowTest : public ::testing::TestWithParam<float> {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        test::ResetFakeHost();
-        ResetPlatform();
-        ResetTrackManager();
+        test::ResetProcessState();
         test::StartUi({GetParam()});
         test::SetUiFrame(DrawMainWindow);
         test::RunFrame();
