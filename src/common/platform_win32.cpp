@@ -8,6 +8,7 @@
 #include "imgui.h"
 
 #include "common/platform.h"
+#include "common/platform_files_win32.h"
 #include "common/tool_state.h"
 #include "host/plugin_win32.h"
 
@@ -66,6 +67,7 @@ std::intptr_t HostWndProc(void* window, std::uint32_t message, std::uintptr_t wP
 void BindPlatform() {
     platform = Platform{ReadCursorPos,      MoveCursor, ChangeCursorCount, ReadGamepad,
                         WriteProfileString, OpenLink,   OverlayWndProc,    HostWndProc};
+    BindPlatformFiles();
 }
 
 } // namespace vistrane

@@ -4,6 +4,7 @@
 #include "common/tool_state.h"
 #include "imgui.h"
 #include "overlay/overlay_config.h"
+#include "tracks/track_changes.h"
 #include "tracks/track_files.h"
 #include "tracks/track_manager.h"
 
@@ -43,7 +44,10 @@ void DrawSaveTrackPopup() {
             trackMessage = "Unable to save";
         } else {
             toolState.savePopupOpen = false;
-            if (CameraTrack* track = CurrentTrack()) track->name = trackFileName;
+            if (CameraTrack* track = CurrentTrack()) {
+                track->name = trackFileName;
+                NoteTrackChange();
+            }
         }
     }
     DrawTrackMessage();
@@ -66,6 +70,7 @@ void DrawLoadTrackPopup() {
             trackMessage = "Choose a file to load";
         } else if (LoadTrackFile(selectedFile)) {
             toolState.loadPopupOpen = false;
+            NoteTrackChange();
         } else {
             trackMessage = "Unable to load";
         }

@@ -47,7 +47,7 @@ TEST_F(ShippedSettings, HoldsTheThreeSectionsAndNothingElse) {
     for (const auto& section : settingsFile.sections) sections.insert(section.first);
     EXPECT_EQ(sections, (std::set<std::string>{"CAMERA_SETTINGS", "GENERAL", "HOTKEYS"}));
     EXPECT_EQ(settingsFile.sections.at("CAMERA_SETTINGS").size(), 4u);
-    EXPECT_EQ(settingsFile.sections.at("GENERAL").size(), 3u);
+    EXPECT_EQ(settingsFile.sections.at("GENERAL").size(), 4u);
     EXPECT_EQ(settingsFile.sections.at("HOTKEYS").size(), 30u);
 }
 
@@ -64,12 +64,13 @@ TEST_F(ShippedSettings, CameraAndGeneralValuesAreTheDefaults) {
         {"GENERAL", "UseMouseToRotate", "1"},
         {"GENERAL", "GamepadInvert", "1"},
         {"GENERAL", "UIScale", "1.0"},
+        {"GENERAL", "Autosave", "1"},
     };
     for (const auto& v : values) EXPECT_EQ(ReadString(v.section, v.key, "missing"), v.text) << v.key;
 
     // Read into the tool state as the set-up thread does, starting from values that differ.
     toolState.moveSpeed = toolState.rotationSpeed = toolState.rollSpeed = toolState.fovSpeed = 0.0f;
-    toolState.useMouseToRotate = toolState.gamepadInvert = false;
+    toolState.useMouseToRotate = toolState.gamepadInvert = toolState.autosave = false;
     toolState.uiScale = 0.0f;
     LoadToolSettings();
     EXPECT_EQ(toolState.moveSpeed, 10.0f);
@@ -79,6 +80,7 @@ TEST_F(ShippedSettings, CameraAndGeneralValuesAreTheDefaults) {
     EXPECT_TRUE(toolState.useMouseToRotate);
     EXPECT_TRUE(toolState.gamepadInvert);
     EXPECT_EQ(toolState.uiScale, 1.0f);
+    EXPECT_TRUE(toolState.autosave);
 }
 
 TEST_F(ShippedSettings, HotkeysBindTheDayOneKeys) {
