@@ -21,22 +21,22 @@ std::intptr_t NotConsumed(void*, std::uint32_t, std::uintptr_t, std::intptr_t) {
 }
 
 const Platform defaultPlatform = {
-    NoCursor,
-    IgnoreSetCursor,
-    IgnoreShowCursor,
-    NoGamepad,
-    WriteProfileStringPortable,
-    IgnoreLink,
-    NotConsumed,
-    NotConsumed,
-    WriteFilePortable,
-    CommitFilePortable,
-    ReplaceFilePortable,
-    RemoveFilePortable,
-    MakeFolderPortable,
-    ListFolderPortable,
-    ClockSecondsPortable,
-    LocalTimePortable,
+    NoCursor,                   // getCursorPos
+    IgnoreSetCursor,            // setCursorPos
+    IgnoreShowCursor,           // showCursor
+    NoGamepad,                  // getGamepadState
+    WriteProfileStringPortable, // writeProfileString
+    IgnoreLink,                 // openLink
+    NotConsumed,                // overlayWndProcHandler
+    NotConsumed,                // callPreviousWndProc
+    WriteFilePortable,          // writeFile
+    CommitFilePortable,         // commitFile
+    ReplaceFilePortable,        // replaceFile
+    RemoveFilePortable,         // removeFile
+    MakeFolderPortable,         // makeFolder
+    ListFolderPortable,         // listFolder
+    ClockSecondsPortable,       // clockSeconds
+    LocalTimePortable,          // localTime
 };
 
 } // namespace
