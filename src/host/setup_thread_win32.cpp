@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "autosave/autosave.h"
+#include "common/exception_boundary.h"
 #include "common/tool_state.h"
 #include "host/plugin_win32.h"
 #include "host/startup.h"
@@ -27,16 +28,20 @@ void StartAutosave() {
     StartAutosaveWorker();
 }
 
+// The settings, then the autosave that one of them switches on; the autosave failing to start
+// leaves the game with its settings and without autosave.
+void TakeSettings() {
+    LoadToolSettings();
+    AbsorbExceptions(StartAutosave);
+}
+
 } // namespace
 
 void SetupThread() {
     // The tables of platform calls are in place before anything can call through them.
     BindPlatform();
     BindOverlay();
-    LoadToolSettings();
-    StartAutosave();
-    ApplyHostPatches();
-    InstallDetours(WaitForHostDevice(SleepMilliseconds));
+    RunSetup(SetupSteps{TakeSettings, ApplyHostPatches, SleepMilliseconds, InstallDetours});
 }
 
 } // namespace vistrane

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+#include <winioctl.h>
+
 #include "common/file_bytes.h"
 #include "host_map.h"
 #include "png_writer.h"
@@ -421,6 +424,27 @@ bool WriteBytes(const std::string& path, const std::string& bytes, const char* m
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+// A file of `size` bytes that begins with `bytes` and holds nothing written after them: sparse
+// where the file system allows, so that a file of gigabytes takes no room on the disk.
+bool WriteSparseFile(const std::string& path, const std::string& bytes, long long size) {
+    MakeFoldersFor(path);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD unused = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+    DWORD written = 0;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    const bool made = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                      written == bytes.size() && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
+                      SetEndOfFile(file);
+    CloseHandle(file);
+    return made;
 }
 
 // --- Commands ------------------------------------------------------------------------------
@@ -1039,6 +1063,24 @@ void WriteFileCommand() {
     }
 }
 
+// sparse-file PATH SIZE HEX...: a file of SIZE bytes that begins with the given bytes.
+void SparseFileCommand() {
+    const std::vector<std::string>& w = current->words;
+    std::string bytes;
+    for (std::size_t i = 3; i < w.size(); ++i) {
+        bytes.push_back(static_cast<char>(std::strtoul(w[i].c_str(), nullptr, 16)));
+    }
+    if (!WriteSparseFile(Word(1), bytes, static_cast<long long>(Number(2)))) {
+        Abort("the sparse file could not be made");
+    }
+}
+
+// delete-file PATH: the file is removed (and reported when it was there and could not be).
+void DeleteFileCommand() {
+    const bool gone = DeleteFileA(current->rest.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    Report(gone, "%s removed", current->rest.c_str());
+}
+
 // append-line PATH TEXT: TEXT and a line end added to the end of a text file.
 void AppendLineCommand() {
     const std::string text = current->rest.substr(std::min(current->rest.size(), Word(1).size()));
@@ -1306,6 +1348,8 @@ const Command commands[] = {
     {"expect-exists", ExpectExistsCommand},
     {"type", TypeCommand},
     {"write-file", WriteFileCommand},
+    {"sparse-file", SparseFileCommand},
+    {"delete-file", DeleteFileCommand},
     {"append-line", AppendLineCommand},
     {"expect-missing", ExpectMissingCommand},
     {"expect-file-size", ExpectFileSizeCommand},
