@@ -60,6 +60,8 @@ const Mat4* FindTarget() {
 
 } // namespace
 
+ShownView shownView;
+
 std::uint16_t FovToHostUnits(float fov) {
     // Each step is stored so that x87 code rounds it to double as well.
     volatile double ratio = static_cast<double>(fov) / 360.0;
@@ -99,11 +101,19 @@ void OverrideView(float* view) {
     std::memcpy(hostView.m, view, sizeof hostView.m);
     toolState.hostCameraWorld = InvertMatrix(hostView);
 
-    if (!toolState.cameraEnabled) return;
+    if (!toolState.cameraEnabled) {
+        shownView.view = hostView;
+        shownView.viewSet = true;
+        return;
+    }
 
     const CameraMode mode = freeCamera.mode;
     const Mat4* target = nullptr;
     if (mode == CameraMode::AttachToCar || mode == CameraMode::LookAtCar) target = FindTarget();
+    if (target) {
+        shownView.car = *target;
+        shownView.carSet = true;
+    }
 
     Mat4 replaced;
     if (trackManager.playing) {
@@ -117,6 +127,8 @@ void OverrideView(float* view) {
         }
     }
     std::memcpy(view, replaced.m, sizeof replaced.m);
+    shownView.view = replaced;
+    shownView.viewSet = true;
 }
 
 } // namespace

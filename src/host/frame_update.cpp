@@ -5,6 +5,7 @@
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
+#include "shot/shot_overlay.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -81,7 +82,8 @@ void GamepadCommands() {
 // The tool's part of a frame, under the tool lock.
 void ToolFrame(void* device) {
     overlayHooks.initOverlay(device);
-    if (toolState.overlayVisible) overlayHooks.drawOverlayFrame();
+    // With the overlay hidden a frame is drawn only for the Shot window's path, guides or bars.
+    if (toolState.overlayVisible || ShotDrawnWhileHidden()) overlayHooks.drawOverlayFrame();
 
     if (toolState.cameraEnabled) {
         MoveCamera();

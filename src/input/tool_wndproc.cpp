@@ -6,6 +6,7 @@
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "settings/settings_file.h"
+#include "shot/shot_settings.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -73,6 +74,7 @@ void OnKeyDown(std::uintptr_t key) {
     if (Fires(hotkeys.stopTrack, key)) StopTrack();
     if (Fires(hotkeys.toggleMouseInput, key)) ToggleMouseInput();
     if (Fires(hotkeys.toggleHUD, key)) ToggleHud();
+    if (Fires(hotkeys.toggleShotWindow, key)) shotWindow.open = !shotWindow.open;
 
     if (key <= 254) toolState.keyHeld[key] = 1;
 }
