@@ -12,7 +12,7 @@
 
 #include "common/atomic_file.h"
 #include "common/tool_lock.h"
-#include "materials/materials_tab.h"
+#include "materials/material_records.h"
 #include "tracks/track_changes.h"
 #include "tracks/track_files.h"
 #include "tracks/track_manager.h"

@@ -1,7 +1,7 @@
 #include "common/platform.h"
 
 #include "common/platform_files.h"
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 
 namespace vistrane {
 
@@ -19,24 +19,32 @@ void IgnoreLink(const char*) {}
 std::intptr_t NotConsumed(void*, std::uint32_t, std::uintptr_t, std::intptr_t) {
     return 0;
 }
+void NoOverlay(void*) {}
+void NoOverlayWork() {}
+FontData NoFontResource(int) {
+    return FontData{nullptr, 0};
+}
 
 const Platform defaultPlatform = {
-    NoCursor,                   // getCursorPos
-    IgnoreSetCursor,            // setCursorPos
-    IgnoreShowCursor,           // showCursor
-    NoGamepad,                  // getGamepadState
-    WriteProfileStringPortable, // writeProfileString
-    IgnoreLink,                 // openLink
-    NotConsumed,                // overlayWndProcHandler
-    NotConsumed,                // callPreviousWndProc
-    WriteFilePortable,          // writeFile
-    CommitFilePortable,         // commitFile
-    ReplaceFilePortable,        // replaceFile
-    RemoveFilePortable,         // removeFile
-    MakeFolderPortable,         // makeFolder
-    ListFolderPortable,         // listFolder
-    ClockSecondsPortable,       // clockSeconds
-    LocalTimePortable,          // localTime
+    NoCursor,                                                 // getCursorPos
+    IgnoreSetCursor,                                          // setCursorPos
+    IgnoreShowCursor,                                         // showCursor
+    NoGamepad,                                                // getGamepadState
+    WriteProfileStringPortable,                               // writeProfileString
+    IgnoreLink,                                               // openLink
+    NotConsumed,                                              // overlayWndProcHandler
+    NotConsumed,                                              // callPreviousWndProc
+    {nullptr, nullptr},                                       // hostFunctions
+    {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork}, // overlayHooks
+    NoFontResource,                                           // loadFontResource
+    WriteFilePortable,                                        // writeFile
+    CommitFilePortable,                                       // commitFile
+    ReplaceFilePortable,                                      // replaceFile
+    RemoveFilePortable,                                       // removeFile
+    MakeFolderPortable,                                       // makeFolder
+    ListFolderPortable,                                       // listFolder
+    ClockSecondsPortable,                                     // clockSeconds
+    LocalTimePortable,                                        // localTime
 };
 
 } // namespace
@@ -45,6 +53,10 @@ Platform platform = defaultPlatform;
 
 void ResetPlatform() {
     platform = defaultPlatform;
+}
+
+void ResetOverlayHooks() {
+    platform.overlayHooks = defaultPlatform.overlayHooks;
 }
 
 } // namespace vistrane

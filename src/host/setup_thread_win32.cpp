@@ -38,9 +38,8 @@ void TakeSettings() {
 } // namespace
 
 void SetupThread() {
-    // The tables of platform calls are in place before anything can call through them.
+    // The platform table is in place before anything can call through it.
     BindPlatform();
-    BindOverlay();
     RunSetup(SetupSteps{TakeSettings, ApplyHostPatches, SleepMilliseconds, InstallDetours});
 }
 
