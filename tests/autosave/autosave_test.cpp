@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "settings/settings_file.h"
 #include "settings/tool_settings.h"
 #include "support/ui_harness.h"
+#include "support/test_folder.h"
 #include "tracks/track_changes.h"
 #include "tracks/track_popups.h"
 #include "tracks/tracks_tab.h"
@@ -64,11 +63,8 @@ class AutosaveTest : public test::TrackTest {
         replaceFails = false;
         platform.replaceFile = CountingReplace;
         platform.localTime = FixedLocalTime;
-        static int serial = 0;
-        folder = fs::temp_directory_path() /
-                 ("vistrane-autosave-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = test::MakeTestFolder("vistrane-autosave");
+        ASSERT_FALSE(folder.empty());
         savedFolder = trackFolder;
         trackFolder = folder.string();
         toolState.cameraEnabled = true;
@@ -77,8 +73,7 @@ class AutosaveTest : public test::TrackTest {
         ResetPlatform();
         ResetAutosave();
         trackFolder = savedFolder;
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        test::RemoveTree(folder.string());
     }
 
     std::vector<std::string> Names() const {

@@ -3,8 +3,6 @@
 // taken under the lock and the writing done without it, and that the thread stops when asked.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
+#include "support/test_folder.h"
 #include "tracks/track_files.h"
 #include "tracks/track_manager.h"
 
@@ -35,9 +34,8 @@ class AutosaveWorkerTest : public ::testing::Test {
         toolState.cameraEnabled = true;
         freeCamera = FreeCamera{};
         ResetTrackManager();
-        folder = fs::temp_directory_path() / ("vistrane-autosave-worker-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = test::MakeTestFolder("vistrane-autosave-worker");
+        ASSERT_FALSE(folder.empty());
         savedFolder = trackFolder;
         trackFolder = folder.string();
     }
@@ -46,8 +44,7 @@ class AutosaveWorkerTest : public ::testing::Test {
         ResetAutosave();
         ResetPlatform();
         trackFolder = savedFolder;
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        test::RemoveTree(folder.string());
     }
     Bytes FileBytes() const {
         std::ifstream in(folder / "autosave 20261222-080000 Track 0.bin", std::ios::binary);

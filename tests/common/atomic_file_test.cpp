@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +14,7 @@
 
 #include "common/platform.h"
 #include "common/platform_files.h"
+#include "support/test_folder.h"
 
 namespace vistrane {
 namespace {
@@ -39,16 +38,12 @@ class AtomicFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetPlatform();
-        static int serial = 0;
-        folder = fs::temp_directory_path() /
-                 ("vistrane-atomic-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = test::MakeTestFolder("vistrane-atomic");
+        ASSERT_FALSE(folder.empty());
     }
     void TearDown() override {
         ResetPlatform();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        test::RemoveTree(folder.string());
     }
     std::string Path(const std::string& name) const { return (folder / name).string(); }
     Bytes Read(const std::string& name) const {
