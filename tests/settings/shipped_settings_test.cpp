@@ -144,6 +144,19 @@ TEST_F(ShippedSettings, HotkeysBindTheDayOneKeys) {
     }
 }
 
+// Windows line ends throughout, as the game's own tools and the profile writer keep them.
+TEST_F(ShippedSettings, EveryLineEndsInCarriageReturnAndLineFeed) {
+    const std::string text = FileText(ShippedSettingsPath());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    int line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') continue;
+        EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "line " << line << " ends in a bare line feed";
+        ++line;
+    }
+}
+
 TEST_F(ShippedSettings, NoKeyIsBoundToTwoActions) {
     LoadToolSettings();
     std::set<std::int32_t> codes;
