@@ -1,8 +1,16 @@
 // The overlay's lifetime on the host's device and window: built on the first frame (and on the
 // first frame after each device reset), drawn while visible, torn down before the host resets
 // its device.
+//
+// The font atlas is built once, for the first context, and every later context shares it. Its
+// pixels go to the device once, into a texture of the managed pool (which outlives a Reset), and
+// the atlas's own copies of them are freed at once; a Reset therefore costs neither a new atlas
+// nor a new font texture.
 #include <windows.h>
 #include <d3d9.h>
+
+#include <cstddef>
+#include <cstdint>
 
 #include "imgui.h"
 #include "imgui_impl_dx9.h"
@@ -13,6 +21,7 @@
 #include "host/host_game.h"
 #include "host/plugin_win32.h"
 #include "input/tool_wndproc.h"
+#include "overlay/font_atlas.h"
 #include "overlay/main_window.h"
 #include "overlay/overlay_config.h"
 
@@ -44,12 +53,100 @@ FontData FindFontResource(int resourceId) {
     return {data, size};
 }
 
+// The atlas that every context of the overlay shares; it lives as long as the process.
+ImFontAtlas* SharedFontAtlas() {
+    static ImFontAtlas* atlas = IM_NEW(ImFontAtlas)();
+    return atlas;
+}
+
+// The device of the current context, and the font texture with the device it was made on.
+IDirect3DDevice9* overlayDevice = nullptr;
+IDirect3DTexture9* fontTexture = nullptr;
+IDirect3DDevice9* fontTextureDevice = nullptr;
+
 void InitOverlayOnDevice(void* device) {
     InitOverlay(static_cast<IDirect3DDevice9*>(device));
 }
 
+// The largest atlas this device can take as a texture.
+FontAtlasLimits DeviceAtlasLimits(IDirect3DDevice9* device) {
+    D3DCAPS9 caps = {};
+    if (!device || FAILED(device->GetDeviceCaps(&caps))) return FontAtlasLimitsFor(0, 0);
+    return FontAtlasLimitsFor(static_cast<int>(caps.MaxTextureWidth),
+                              static_cast<int>(caps.MaxTextureHeight));
+}
+
+// A texture of the managed pool holding the atlas: white with the atlas's alpha in two bytes a
+// texel (A8L8) when its glyphs have no colours of their own and the device takes that format,
+// otherwise the atlas's colours in four (A8R8G8B8). Null when the device refuses both.
+IDirect3DTexture9* CreateFontTexture(IDirect3DDevice9* device, ImFontAtlas* atlas) {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0, bytesPerPixel = 0;
+    atlas->GetTexDataAsAlpha8(&pixels, &width, &height, &bytesPerPixel); // builds the atlas once
+    if (!pixels || width <= 0 || height <= 0) return nullptr;
+    const auto w = static_cast<UINT>(width), h = static_cast<UINT>(height);
+    IDirect3DTexture9* texture = nullptr;
+    D3DLOCKED_RECT locked = {};
+    if (!atlas->TexPixelsUseColors &&
+        SUCCEEDED(device->CreateTexture(w, h, 1, 0, D3DFMT_A8L8, D3DPOOL_MANAGED, &texture, nullptr))) {
+        if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
+            for (int y = 0; y < height; ++y) {
+                const unsigned char* from = pixels + static_cast<std::size_t>(y) * w;
+                auto* to = reinterpret_cast<std::uint16_t*>(static_cast<unsigned char*>(locked.pBits) +
+                                                            static_cast<std::size_t>(locked.Pitch) * y);
+                for (int x = 0; x < width; ++x) to[x] = static_cast<std::uint16_t>(from[x] << 8 | 0xFF);
+            }
+            texture->UnlockRect(0);
+            return texture;
+        }
+        texture->Release();
+        texture = nullptr;
+    }
+    atlas->GetTexDataAsRGBA32(&pixels, &width, &height, &bytesPerPixel);
+    if (!pixels ||
+        FAILED(device->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
+        return nullptr;
+    }
+    if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
+        texture->Release();
+        return nullptr;
+    }
+    for (int y = 0; y < height; ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(pixels) + static_cast<std::size_t>(y) * w;
+        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) +
+                                                    static_cast<std::size_t>(locked.Pitch) * y);
+        for (int x = 0; x < width; ++x) {
+            // Dear ImGui's 0xAABBGGRR to the device's 0xAARRGGBB.
+            const std::uint32_t c = from[x];
+            to[x] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
+        }
+    }
+    texture->UnlockRect(0);
+    return texture;
+}
+
+// Puts the atlas's pixels on the device, once per device and atlas, in place of the renderer backend's own
+// font texture (the backend would make one in the default pool at every reset, from pixels kept
+// for it). A device that refuses the texture gets the atlas without glyphs instead (the overlay
+// without text), and when it refuses that too, none (the overlay draws untextured). Either way
+// the atlas's pixels are freed and the device is not asked again.
+void UploadFontTexture(IDirect3DDevice9* device) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    const bool onDevice = atlas->IsBuilt() && !atlas->TexPixelsAlpha8 && !atlas->TexPixelsRGBA32;
+    if (!device || (device == fontTextureDevice && onDevice)) return;
+    if (fontTexture) fontTexture->Release();
+    fontTextureDevice = device;
+    fontTexture = CreateFontTexture(device, atlas);
+    if (!fontTexture) {
+        BuildTextlessAtlas(atlas);
+        fontTexture = CreateFontTexture(device, atlas);
+    }
+    atlas->ClearTexData();
+    atlas->SetTexID(static_cast<ImTextureID>(fontTexture));
+}
+
 void DrawOverlayFrame() {
-    ImGui_ImplDX9_NewFrame();
+    UploadFontTexture(overlayDevice);
     ImGui_ImplWin32_NewFrame();
     DrawMainWindow();
     ImGui::Render();
@@ -64,7 +161,9 @@ void InitOverlay(IDirect3DDevice9* device) {
 
 void BuildOverlay(IDirect3DDevice9* device, HWND window) {
     if (toolState.overlayReady) return;
-    ImGui::CreateContext();
+    ImFontAtlas* atlas = SharedFontAtlas();
+    if (atlas->Fonts.Size == 0) overlayAtlasLimits = DeviceAtlasLimits(device);
+    ImGui::CreateContext(atlas);
     if (!toolState.styleApplied) {
         ConfigureOverlayIo();
         ApplyOverlayStyle();
@@ -81,6 +180,7 @@ void BuildOverlay(IDirect3DDevice9* device, HWND window) {
     }
     ImGui_ImplWin32_Init(window);
     ImGui_ImplDX9_Init(device);
+    overlayDevice = device;
     RECT bounds;
     if (GetWindowRect(window, &bounds)) {
         toolState.windowWidth = bounds.right - bounds.left;

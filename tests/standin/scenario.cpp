@@ -454,6 +454,73 @@ void WaitAttach(double seconds) {
     Report(true, "detours live after %.1f s", waited);
 }
 
+// setting SECTION KEY VALUE: one value of the plug-in's settings file changed (or added), as
+// Windows writes settings files; before load-plugin, the plug-in reads it.
+void ChangeSetting(const std::string& section, const std::string& key, const std::string& value) {
+    char path[MAX_PATH];
+    if (GetFullPathNameA("scripts\\HalvrenVistrane.ini", MAX_PATH, path, nullptr) == 0 ||
+        !WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path)) {
+        Abort("the settings file could not be written");
+    }
+}
+
+// time-resets COUNT NAME: COUNT device resets, each with the two frames after it, timed; the time
+// of one is kept under NAME and printed. reset-ratio NAME NAME: the first over the second.
+std::map<std::string, double> resetTimes;
+
+void TimeResets(int count, const std::string& name) {
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    int failed = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!ResetHostDevice()) ++failed;
+        Frames(2);
+    }
+    QueryPerformanceCounter(&end);
+    const double each = count > 0 ? static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
+                                        static_cast<double>(frequency.QuadPart) / count
+                                  : 0.0;
+    resetTimes[name] = each;
+    Report(failed == 0, "%s: %d resets, %.1f ms each with the two frames after it, %d failed", name.c_str(),
+           count, each, failed);
+}
+
+void ResetRatio(const std::string& name, const std::string& base) {
+    const bool known = resetTimes.count(name) && resetTimes.count(base) && resetTimes[base] > 0.0;
+    Report(known, "reset %s / %s = %.2f (%.1f ms / %.1f ms)", name.c_str(), base.c_str(),
+           known ? resetTimes[name] / resetTimes[base] : 0.0, resetTimes[name], resetTimes[base]);
+}
+
+// refuse-textures-above SIDE: from now on the device refuses every texture with a side longer than
+// SIDE, as a device with less memory or smaller textures would (its CreateTexture, slot 23 of the
+// device's table, replaced by one that checks first).
+using CreateTextureFunction = HRESULT(WINAPI*)(IDirect3DDevice9*, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                               IDirect3DTexture9**, HANDLE*);
+CreateTextureFunction deviceCreateTexture = nullptr;
+UINT textureSideLimit = 0;
+
+HRESULT WINAPI LimitedCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels,
+                                    DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+                                    HANDLE* shared) {
+    if (width > textureSideLimit || height > textureSideLimit) return D3DERR_OUTOFVIDEOMEMORY;
+    return deviceCreateTexture(device, width, height, levels, usage, format, pool, texture, shared);
+}
+
+void RefuseTexturesAbove(UINT side) {
+    textureSideLimit = side;
+    if (host.device == nullptr || deviceCreateTexture != nullptr) return;
+    void** slot = *reinterpret_cast<void***>(host.device) + 23;
+    DWORD protection = 0;
+    if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) {
+        Abort("the device's table could not be written");
+        return;
+    }
+    deviceCreateTexture = reinterpret_cast<CreateTextureFunction>(*slot);
+    *slot = reinterpret_cast<void*>(&LimitedCreateTexture);
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+}
+
 // Checks of the host's own pieces: the look-at convention at its fixed address, the tire-skid
 // function, the PNG checksums and the gamepad library beside the executable.
 void SelfTest() {
@@ -991,6 +1058,14 @@ void RunStep(std::size_t& index) {
         Report(close, "(%.4f, %.4f, %.4f) at %s of %s, the camera at %s was at (%.4f, %.4f, %.4f)", stored[0],
                stored[1], stored[2], w[2].c_str(), w[1].c_str(), w[3].c_str(), expected[0], expected[1],
                expected[2]);
+    } else if (command == "setting") {
+        ChangeSetting(Word(1), Word(2), Word(3));
+    } else if (command == "time-resets") {
+        TimeResets(static_cast<int>(Number(1)), Word(2));
+    } else if (command == "reset-ratio") {
+        ResetRatio(Word(1), Word(2));
+    } else if (command == "refuse-textures-above") {
+        RefuseTexturesAbove(static_cast<UINT>(Number(1)));
     } else if (command == "self-test") {
         SelfTest();
     } else if (command == "repeat") {
