@@ -7,7 +7,7 @@
 #include "common/tool_lock.h"
 #include "host/frame_update.h"
 #include "host/host_game.h"
-#include "host/minhook.h"
+#include "host/inline_hook.h"
 #include "host/plugin_win32.h"
 
 namespace vistrane {
