@@ -55,12 +55,12 @@ bool Within(const FontAtlasSize& size, const FontAtlasLimits& limits) {
 
 } // namespace
 
-FontAtlasLimits FontAtlasLimitsFor(int deviceMaxWidth, int deviceMaxHeight) {
+FontAtlasLimits FontAtlasLimitsFor(int deviceMaxWidth, int deviceMaxHeight, bool anyHeight) {
     const auto side = [](int device) {
         if (device <= 0 || device > fontAtlasSideMax) return fontAtlasSideMax;
         return PowerOfTwoAtMost(device);
     };
-    return FontAtlasLimits{side(deviceMaxWidth), side(deviceMaxHeight)};
+    return FontAtlasLimits{side(deviceMaxWidth), side(deviceMaxHeight), anyHeight};
 }
 
 FontAtlasSize MeasureFontAtlas(ImFontAtlas* atlas) {
@@ -164,6 +164,11 @@ FontAtlasSize MeasureFontAtlas(ImFontAtlas* atlas) {
 }
 
 FontAtlasChoice FitFontAtlas(ImFontAtlas* atlas, FontAtlasLimits limits) {
+    if (limits.anyHeight) {
+        atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+    } else {
+        atlas->Flags &= ~ImFontAtlasFlags_NoPowerOfTwoHeight;
+    }
     // 8 x 8, 8 x 7, ..., 8 x 1, then 7 x 1, ..., 1 x 1.
     FontAtlasChoice choice = {};
     for (int step = 0; step < 2 * fontOversampleBest - 1; ++step) {

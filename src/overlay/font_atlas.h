@@ -6,7 +6,8 @@
 // vertical oversampling is lowered first, one step at a time down to 1 (Dear ImGui puts every
 // line of text on whole pixels, so vertical oversampling adds the least), then the horizontal
 // one, until the atlas fits. The atlas keeps the width Dear ImGui chooses for it where that fits;
-// otherwise it is as wide as allowed.
+// otherwise it is as wide as allowed. Its height is the glyphs' own where the device takes any
+// height, else rounded up to a power of two as Dear ImGui does by default.
 #pragma once
 
 struct ImFontAtlas;
@@ -18,10 +19,12 @@ constexpr int fontAtlasSideMax = 4096;
 // The oversampling of every font where the atlas has room for it.
 constexpr int fontOversampleBest = 8;
 
-// The largest texture the atlas may be, in pixels.
+// The largest texture the atlas may be, in pixels, and whether its height may be any number of
+// pixels (the device takes textures whose sides are not powers of two) or must be a power of two.
 struct FontAtlasLimits {
     int maxWidth;
     int maxHeight;
+    bool anyHeight;
 };
 
 // The size that ImFontAtlas::Build gives an atlas as it is configured.
@@ -41,8 +44,8 @@ struct FontAtlasChoice {
 
 // The limits of a device that reports its largest texture as width x height: each side the
 // smaller of fontAtlasSideMax and the device's, rounded down to a power of two. A device that
-// reports nothing (0) counts as fontAtlasSideMax.
-FontAtlasLimits FontAtlasLimitsFor(int deviceMaxWidth, int deviceMaxHeight);
+// reports nothing (0) counts as fontAtlasSideMax. anyHeight as the device says.
+FontAtlasLimits FontAtlasLimitsFor(int deviceMaxWidth, int deviceMaxHeight, bool anyHeight = false);
 
 // The size Build would give the atlas with its fonts as configured now (sizes, oversampling,
 // glyph ranges, padding, desired width), found by packing the glyph boxes the way Dear ImGui's
@@ -51,8 +54,8 @@ FontAtlasLimits FontAtlasLimitsFor(int deviceMaxWidth, int deviceMaxHeight);
 FontAtlasSize MeasureFontAtlas(ImFontAtlas* atlas);
 
 // Applies the rule above to an atlas that holds its fonts and is not built yet: sets OversampleH
-// and OversampleV of every font and the atlas's desired width. When not even 1 x 1 fits, the atlas
-// is left at 1 x 1 (the smallest it can be) and fits is false.
+// and OversampleV of every font, the atlas's desired width and its power-of-two-height flag. When not even 1
+// x 1 fits, the atlas is left at 1 x 1 (the smallest it can be) and fits is false.
 FontAtlasChoice FitFontAtlas(ImFontAtlas* atlas, FontAtlasLimits limits);
 
 } // namespace vistrane

@@ -29,7 +29,7 @@ const OverlayFontEntry overlayFonts[overlayFontCount] = {
     {fontResourceBody, 18.0f}, {fontResourceBody, 16.0f},
 };
 
-FontAtlasLimits overlayAtlasLimits = {fontAtlasSideMax, fontAtlasSideMax};
+FontAtlasLimits overlayAtlasLimits = {fontAtlasSideMax, fontAtlasSideMax, false};
 FontAtlasChoice overlayAtlasChoice = {};
 float overlayAtlasScale = 0.0f;
 

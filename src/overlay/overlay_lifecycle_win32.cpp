@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "imgui.h"
 #include "imgui_impl_dx9.h"
@@ -68,18 +69,24 @@ void InitOverlayOnDevice(void* device) {
     InitOverlay(static_cast<IDirect3DDevice9*>(device));
 }
 
-// The largest atlas this device can take as a texture.
+// The largest atlas this device can take as a texture, and whether it takes any height.
 FontAtlasLimits DeviceAtlasLimits(IDirect3DDevice9* device) {
     D3DCAPS9 caps = {};
     if (!device || FAILED(device->GetDeviceCaps(&caps))) return FontAtlasLimitsFor(0, 0);
-    return FontAtlasLimitsFor(static_cast<int>(caps.MaxTextureWidth),
-                              static_cast<int>(caps.MaxTextureHeight));
+    return FontAtlasLimitsFor(static_cast<int>(caps.MaxTextureWidth), static_cast<int>(caps.MaxTextureHeight),
+                              (caps.TextureCaps & D3DPTEXTURECAPS_POW2) == 0);
 }
 
-// A texture of the managed pool holding the atlas: white with the atlas's alpha in two bytes a
-// texel (A8L8) when its glyphs have no colours of their own and the device takes that format,
-// otherwise the atlas's colours in four (A8R8G8B8). Null when the device refuses both.
+// Whether the font texture holds alpha alone (A8): then the colour of what is drawn comes from the
+// vertices alone, set at the start of each overlay frame's drawing.
+bool fontTextureAlphaOnly = false;
+
+// A texture of the managed pool holding the atlas. When its glyphs have no colours of their own
+// (the atlas is white), the alpha alone in one byte a texel (A8), or, on a device without that
+// format, white with the alpha in two (A8L8); otherwise the atlas's colours in four (A8R8G8B8).
+// Null when the device refuses all of them.
 IDirect3DTexture9* CreateFontTexture(IDirect3DDevice9* device, ImFontAtlas* atlas) {
+    fontTextureAlphaOnly = false;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0, bytesPerPixel = 0;
     atlas->GetTexDataAsAlpha8(&pixels, &width, &height, &bytesPerPixel); // builds the atlas once
@@ -87,42 +94,53 @@ IDirect3DTexture9* CreateFontTexture(IDirect3DDevice9* device, ImFontAtlas* atla
     const auto w = static_cast<UINT>(width), h = static_cast<UINT>(height);
     IDirect3DTexture9* texture = nullptr;
     D3DLOCKED_RECT locked = {};
-    if (!atlas->TexPixelsUseColors &&
-        SUCCEEDED(device->CreateTexture(w, h, 1, 0, D3DFMT_A8L8, D3DPOOL_MANAGED, &texture, nullptr))) {
-        if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
-            for (int y = 0; y < height; ++y) {
-                const unsigned char* from = pixels + static_cast<std::size_t>(y) * w;
-                auto* to = reinterpret_cast<std::uint16_t*>(static_cast<unsigned char*>(locked.pBits) +
-                                                            static_cast<std::size_t>(locked.Pitch) * y);
-                for (int x = 0; x < width; ++x) to[x] = static_cast<std::uint16_t>(from[x] << 8 | 0xFF);
-            }
-            texture->UnlockRect(0);
+    const auto row = [&](int y) { return static_cast<unsigned char*>(locked.pBits) + locked.Pitch * y; };
+    const auto fill = [&](D3DFORMAT format, void (*copy)(const unsigned char*, unsigned char*, int)) {
+        if (FAILED(device->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr)))
+            return false;
+        if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
+            texture->Release();
+            texture = nullptr;
+            return false;
+        }
+        for (int y = 0; y < height; ++y)
+            copy(pixels + static_cast<std::size_t>(y) * w * bytesPerPixel, row(y), width);
+        texture->UnlockRect(0);
+        return true;
+    };
+    if (!atlas->TexPixelsUseColors) {
+        if (fill(D3DFMT_A8, [](const unsigned char* from, unsigned char* to, int count) {
+                std::memcpy(to, from, static_cast<std::size_t>(count));
+            })) {
+            fontTextureAlphaOnly = true;
             return texture;
         }
-        texture->Release();
-        texture = nullptr;
-    }
-    atlas->GetTexDataAsRGBA32(&pixels, &width, &height, &bytesPerPixel);
-    if (!pixels ||
-        FAILED(device->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
-        return nullptr;
-    }
-    if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
-        texture->Release();
-        return nullptr;
-    }
-    for (int y = 0; y < height; ++y) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(pixels) + static_cast<std::size_t>(y) * w;
-        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) +
-                                                    static_cast<std::size_t>(locked.Pitch) * y);
-        for (int x = 0; x < width; ++x) {
-            // Dear ImGui's 0xAABBGGRR to the device's 0xAARRGGBB.
-            const std::uint32_t c = from[x];
-            to[x] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
+        if (fill(D3DFMT_A8L8, [](const unsigned char* from, unsigned char* to, int count) {
+                auto* texels = reinterpret_cast<std::uint16_t*>(to);
+                for (int x = 0; x < count; ++x) texels[x] = static_cast<std::uint16_t>(from[x] << 8 | 0xFF);
+            })) {
+            return texture;
         }
     }
-    texture->UnlockRect(0);
+    atlas->GetTexDataAsRGBA32(&pixels, &width, &height, &bytesPerPixel);
+    if (!pixels) return nullptr;
+    fill(D3DFMT_A8R8G8B8, [](const unsigned char* from, unsigned char* to, int count) {
+        const auto* colours = reinterpret_cast<const std::uint32_t*>(from);
+        auto* texels = reinterpret_cast<std::uint32_t*>(to);
+        for (int x = 0; x < count; ++x) {
+            // Dear ImGui's 0xAABBGGRR to the device's 0xAARRGGBB.
+            const std::uint32_t c = colours[x];
+            texels[x] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
+        }
+    });
     return texture;
+}
+
+// Drawn first in each overlay frame while the font texture is A8: the renderer multiplies the
+// texture's colour (black in A8) with the vertices'; the vertices' colour alone is taken instead,
+// the texture still giving the alpha. The renderer restores the device's state after drawing.
+void ColourFromVertices(const ImDrawList*, const ImDrawCmd*) {
+    if (overlayDevice) overlayDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
 }
 
 // Puts the atlas's pixels on the device, once per device and atlas, in place of the renderer backend's own
@@ -149,6 +167,7 @@ void DrawOverlayFrame() {
     UploadFontTexture(overlayDevice);
     ImGui_ImplWin32_NewFrame();
     DrawMainWindow();
+    if (fontTextureAlphaOnly) ImGui::GetBackgroundDrawList()->AddCallback(ColourFromVertices, nullptr);
     ImGui::Render();
     ImGui_ImplDX9_RenderDrawData(ImGui::GetDrawData());
 }

@@ -67,37 +67,47 @@ TEST_F(FontAtlasTest, DeviceLimitsAreCappedAndRoundedDownToPowersOfTwo) {
 
 TEST_F(FontAtlasTest, OversamplingAndAtlasSizePerScaleAndDevice) {
     const struct {
-        int device; // the device's largest texture, square
+        int device;     // the device's largest texture, square
+        bool anyHeight; // the device takes sides that are not powers of two
         float scale;
         int oversampleH, oversampleV;
         int width, height;
     } cases[] = {
         // The largest device textures of today: the atlas stops at 4096 x 4096.
-        {16384, 0.5f, 8, 8, 2048, 2048},
-        {16384, 1.0f, 8, 8, 4096, 4096},
-        {16384, 2.0f, 8, 4, 4096, 4096},
-        {16384, 3.0f, 8, 1, 4096, 4096},
-        {4096, 0.5f, 8, 8, 2048, 2048},
-        {4096, 1.0f, 8, 8, 4096, 4096},
-        {4096, 1.5f, 8, 7, 4096, 4096},
-        {4096, 2.0f, 8, 4, 4096, 4096},
-        {4096, 2.5f, 8, 2, 4096, 4096},
-        {4096, 3.0f, 8, 1, 4096, 4096},
-        {4096, 4.0f, 8, 1, 4096, 4096},
-        {4096, 10.0f, 8, 1, 4096, 4096}, // served as 4.0
+        {16384, false, 0.5f, 8, 8, 2048, 2048},
+        {16384, false, 1.0f, 8, 8, 4096, 4096},
+        {16384, false, 2.0f, 8, 4, 4096, 4096},
+        {16384, false, 3.0f, 8, 1, 4096, 4096},
+        {4096, false, 0.5f, 8, 8, 2048, 2048},
+        {4096, false, 1.0f, 8, 8, 4096, 4096},
+        {4096, false, 1.5f, 8, 7, 4096, 4096},
+        {4096, false, 2.0f, 8, 4, 4096, 4096},
+        {4096, false, 2.5f, 8, 2, 4096, 4096},
+        {4096, false, 3.0f, 8, 1, 4096, 4096},
+        {4096, false, 4.0f, 8, 1, 4096, 4096},
+        {4096, false, 10.0f, 8, 1, 4096, 4096}, // served as 4.0
+        // A device that takes any height (as under Wine): the atlas is as high as its glyphs.
+        {16384, true, 0.5f, 8, 8, 2048, 1299},
+        {16384, true, 1.0f, 8, 8, 4096, 2227},
+        {16384, true, 1.5f, 8, 7, 4096, 4093},
+        {16384, true, 2.0f, 8, 4, 4096, 4064},
+        {16384, true, 2.5f, 8, 2, 4096, 3176},
+        {16384, true, 3.0f, 8, 1, 4096, 2250},
+        {16384, true, 4.0f, 8, 1, 4096, 3941},
         // Older devices: vertical oversampling goes first, then horizontal.
-        {2048, 0.5f, 8, 8, 2048, 2048},
-        {2048, 1.0f, 8, 3, 2048, 2048},
-        {2048, 1.5f, 8, 1, 2048, 2048},
-        {2048, 2.0f, 7, 1, 2048, 2048},
-        {2048, 3.0f, 3, 1, 2048, 2048},
-        {2048, 4.0f, 2, 1, 2048, 2048},
+        {2048, false, 0.5f, 8, 8, 2048, 2048},
+        {2048, false, 1.0f, 8, 3, 2048, 2048},
+        {2048, false, 1.5f, 8, 1, 2048, 2048},
+        {2048, false, 2.0f, 7, 1, 2048, 2048},
+        {2048, false, 3.0f, 3, 1, 2048, 2048},
+        {2048, false, 4.0f, 2, 1, 2048, 2048},
         // Wider than Dear ImGui would make it, to stay low enough.
-        {1024, 2.0f, 1, 1, 1024, 1024},
+        {1024, false, 2.0f, 1, 1, 1024, 1024},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", device " << c.device);
-        const ImFontAtlas* atlas = Configure(c.scale, FontAtlasLimitsFor(c.device, c.device));
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", device " << c.device
+                                        << (c.anyHeight ? ", any height" : ""));
+        const ImFontAtlas* atlas = Configure(c.scale, FontAtlasLimitsFor(c.device, c.device, c.anyHeight));
         ASSERT_EQ(atlas->ConfigData.Size, 5);
         for (const ImFontConfig& config : atlas->ConfigData) {
             EXPECT_EQ(config.OversampleH, c.oversampleH);

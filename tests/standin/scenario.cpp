@@ -450,35 +450,47 @@ void SettingCommand() {
     }
 }
 
-// time-resets COUNT NAME: COUNT device resets, each with the two frames after it, timed; the time
-// of one is kept under NAME and printed. reset-ratio NAME NAME: the first over the second.
+// time-resets COUNT NAME: COUNT device resets, each timed with the two frames after it; the median
+// time of one (the machine's other work moves the mean more) is kept under NAME and printed with
+// the mean. reset-ratio NAME NAME: the first median over the second.
 std::map<std::string, double> resetTimes;
 
 void TimeResetsCommand() {
     const int count = static_cast<int>(Number(1));
     const std::string& name = Word(2);
-    LARGE_INTEGER frequency, start, end;
+    LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
+    std::vector<double> times;
     int failed = 0;
     for (int i = 0; i < count; ++i) {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
         if (!ResetHostDevice()) ++failed;
         Frames(2);
+        QueryPerformanceCounter(&end);
+        times.push_back(static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
+                        static_cast<double>(frequency.QuadPart));
     }
-    QueryPerformanceCounter(&end);
-    const double each = count > 0 ? static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
-                                        static_cast<double>(frequency.QuadPart) / count
-                                  : 0.0;
-    resetTimes[name] = each;
-    Report(failed == 0, "%s: %d resets, %.1f ms each with the two frames after it, %d failed", name.c_str(),
-           count, each, failed);
+    if (times.empty()) {
+        Abort("time-resets: no resets to time");
+        return;
+    }
+    double sum = 0.0;
+    for (double t : times) sum += t;
+    std::sort(times.begin(), times.end());
+    const std::size_t middle = times.size() / 2;
+    const double median = times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2.0;
+    resetTimes[name] = median;
+    Report(failed == 0,
+           "%s: %d resets with the two frames after each: median %.1f ms, mean %.1f ms, %d failed",
+           name.c_str(), count, median, sum / static_cast<double>(times.size()), failed);
 }
 
 void ResetRatioCommand() {
     const std::string& name = Word(1);
     const std::string& base = Word(2);
     const bool known = resetTimes.count(name) && resetTimes.count(base) && resetTimes[base] > 0.0;
-    Report(known, "reset %s / %s = %.2f (%.1f ms / %.1f ms)", name.c_str(), base.c_str(),
+    Report(known, "reset %s / %s = %.2f (medians %.1f ms / %.1f ms)", name.c_str(), base.c_str(),
            known ? resetTimes[name] / resetTimes[base] : 0.0, resetTimes[name], resetTimes[base]);
 }
 
