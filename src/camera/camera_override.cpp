@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/exception_boundary.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "tracks/track_manager.h"
@@ -59,6 +60,8 @@ const Mat4* FindTarget() {
 
 } // namespace
 
+ShownView shownView;
+
 std::uint16_t FovToHostUnits(float fov) {
     // Each step is stored so that x87 code rounds it to double as well.
     volatile double ratio = static_cast<double>(fov) / 360.0;
@@ -88,8 +91,9 @@ Mat4 BuildViewMatrix(const Mat4& transform, const Vec3& position, CameraMode mod
     return InvertMatrix(out);
 }
 
-void CameraUpdateOverride(HostAddress receiver, float* view) {
-    if (receiver != HostCamera::hostMainCamera) return;
+namespace {
+
+void OverrideView(float* view) {
     ToolLock lock(ToolMutex());
 
     // Always the game's own camera: taken before any replacement, whether or not ours is enabled.
@@ -97,11 +101,19 @@ void CameraUpdateOverride(HostAddress receiver, float* view) {
     std::memcpy(hostView.m, view, sizeof hostView.m);
     toolState.hostCameraWorld = InvertMatrix(hostView);
 
-    if (!toolState.cameraEnabled) return;
+    if (!toolState.cameraEnabled) {
+        shownView.view = hostView;
+        shownView.viewSet = true;
+        return;
+    }
 
     const CameraMode mode = freeCamera.mode;
     const Mat4* target = nullptr;
     if (mode == CameraMode::AttachToCar || mode == CameraMode::LookAtCar) target = FindTarget();
+    if (target) {
+        shownView.car = *target;
+        shownView.carSet = true;
+    }
 
     Mat4 replaced;
     if (trackManager.playing) {
@@ -115,6 +127,16 @@ void CameraUpdateOverride(HostAddress receiver, float* view) {
         }
     }
     std::memcpy(view, replaced.m, sizeof replaced.m);
+    shownView.view = replaced;
+    shownView.viewSet = true;
+}
+
+} // namespace
+
+void CameraUpdateOverride(HostAddress receiver, float* view) {
+    if (receiver != HostCamera::hostMainCamera) return;
+    // The view is written only at the very end: cut short, the override leaves the host's own.
+    AbsorbExceptions([view] { OverrideView(view); });
 }
 
 } // namespace vistrane

@@ -23,8 +23,10 @@
 #include "host/plugin_win32.h"
 #include "input/tool_wndproc.h"
 #include "overlay/font_atlas.h"
+#include "overlay/frame_recovery.h"
 #include "overlay/main_window.h"
 #include "overlay/overlay_config.h"
+#include "shot/shot_overlay.h"
 
 namespace vistrane {
 
@@ -166,7 +168,11 @@ void UploadFontTexture(IDirect3DDevice9* device) {
 void DrawOverlayFrame() {
     UploadFontTexture(overlayDevice);
     ImGui_ImplWin32_NewFrame();
-    DrawMainWindow();
+    if (toolState.overlayVisible) {
+        DrawMainWindow();
+    } else {
+        DrawShotFrame(); // the Shot window's drawing over the picture alone
+    }
     if (fontTextureAlphaOnly) ImGui::GetBackgroundDrawList()->AddCallback(ColourFromVertices, nullptr);
     ImGui::Render();
     ImGui_ImplDX9_RenderDrawData(ImGui::GetDrawData());
@@ -219,7 +225,7 @@ void TearDownOverlay() {
 
 void BindOverlay() {
     loadFontResource = FindFontResource;
-    overlayHooks = OverlayHooks{InitOverlayOnDevice, DrawOverlayFrame};
+    overlayHooks = OverlayHooks{InitOverlayOnDevice, DrawOverlayFrame, RecoverOverlayFrame, TearDownOverlay};
 }
 
 } // namespace vistrane

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+#include <winioctl.h>
+
 #include "common/file_bytes.h"
 #include "host_map.h"
 #include "png_writer.h"
@@ -423,6 +426,27 @@ bool WriteBytes(const std::string& path, const std::string& bytes, const char* m
     return std::fclose(file) == 0 && written;
 }
 
+// A file of `size` bytes that begins with `bytes` and holds nothing written after them: sparse
+// where the file system allows, so that a file of gigabytes takes no room on the disk.
+bool WriteSparseFile(const std::string& path, const std::string& bytes, long long size) {
+    MakeFoldersFor(path);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD unused = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+    DWORD written = 0;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    const bool made = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                      written == bytes.size() && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
+                      SetEndOfFile(file);
+    CloseHandle(file);
+    return made;
+}
+
 // --- Commands ------------------------------------------------------------------------------
 
 void WaitAttach(double seconds) {
@@ -569,6 +593,36 @@ void SelfTest() {
            "the stand-in gamepad library answers from the host's state (%lu, %lu)",
            static_cast<unsigned long>(connected), static_cast<unsigned long>(disconnected));
     *host.gamepad = saved;
+}
+
+// expect-projected NAME RGB TOL: the pixel of the last capture at which the camera's place when
+// NAME was saved appears, seen through the stored view with the host's field of view (vertical,
+// as the host's projection takes it), is RGB within TOL.
+void ExpectProjectedCommand() {
+    const SavedState* then = Saved(Word(1));
+    if (then == nullptr) return;
+    float point[3];
+    CameraPosition(then->view, point);
+    const HostMatrix view = StoredView();
+    float local[3];
+    for (int c = 0; c < 3; ++c) {
+        local[c] =
+            point[0] * view.m[c] + point[1] * view.m[4 + c] + point[2] * view.m[8 + c] + view.m[12 + c];
+    }
+    const float fov = Peek<std::uint16_t>(StandinMap::cameraFov) * 360.0f / 65535.0f;
+    const float focal = 1.0f / std::tan(fov * 3.14159265f / 360.0f);
+    const float half = static_cast<float>(host.captureHeight) / 2.0f;
+    const int x = static_cast<int>(
+        std::floor(static_cast<float>(host.captureWidth) / 2.0f + local[0] / local[2] * focal * half));
+    const int y = static_cast<int>(std::floor(half + local[1] / local[2] * focal * half));
+    const std::uint32_t rgb = static_cast<std::uint32_t>(std::strtoul(Word(2).c_str(), nullptr, 16));
+    const bool inside =
+        local[2] > 0.1f && x >= 0 && y >= 0 && x < host.captureWidth && y < host.captureHeight;
+    const std::uint8_t* p =
+        inside ? host.capture.data() + (static_cast<std::size_t>(y) * host.captureWidth + x) * 3 : nullptr;
+    Report(inside && PixelNear(x, y, rgb, static_cast<int>(Number(3))),
+           "%s projects to pixel (%d, %d), which is %02X%02X%02X, expected %06X", current->words[1].c_str(),
+           x, y, p ? p[0] : 0, p ? p[1] : 0, p ? p[2] : 0, rgb);
 }
 
 void SoakCheck(bool passed, const char* text) {
@@ -1122,6 +1176,24 @@ void WriteFileCommand() {
     }
 }
 
+// sparse-file PATH SIZE HEX...: a file of SIZE bytes that begins with the given bytes.
+void SparseFileCommand() {
+    const std::vector<std::string>& w = current->words;
+    std::string bytes;
+    for (std::size_t i = 3; i < w.size(); ++i) {
+        bytes.push_back(static_cast<char>(std::strtoul(w[i].c_str(), nullptr, 16)));
+    }
+    if (!WriteSparseFile(Word(1), bytes, static_cast<long long>(Number(2)))) {
+        Abort("the sparse file could not be made");
+    }
+}
+
+// delete-file PATH: the file is removed (and reported when it was there and could not be).
+void DeleteFileCommand() {
+    const bool gone = DeleteFileA(current->rest.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    Report(gone, "%s removed", current->rest.c_str());
+}
+
 // append-line PATH TEXT: TEXT and a line end added to the end of a text file.
 void AppendLineCommand() {
     const std::string text = current->rest.substr(std::min(current->rest.size(), Word(1).size()));
@@ -1268,6 +1340,7 @@ const Command commands[] = {
     {"reset", ResetCommand},
     {"capture", CaptureCommand},
     {"expect-pixel", ExpectPixelCommand},
+    {"expect-projected", ExpectProjectedCommand},
     {"expect-rect", ExpectRectCommand},
     {"expect-rect-below", ExpectRectBelowCommand},
     {"set", SetCommand},
@@ -1299,6 +1372,8 @@ const Command commands[] = {
     {"expect-exists", ExpectExistsCommand},
     {"type", TypeCommand},
     {"write-file", WriteFileCommand},
+    {"sparse-file", SparseFileCommand},
+    {"delete-file", DeleteFileCommand},
     {"append-line", AppendLineCommand},
     {"expect-missing", ExpectMissingCommand},
     {"expect-file-size", ExpectFileSizeCommand},
