@@ -138,11 +138,23 @@ IDirect3DTexture9* CreateFontTexture(IDirect3DDevice9* device, ImFontAtlas* atla
     return texture;
 }
 
-// Drawn first in each overlay frame while the font texture is A8: the renderer multiplies the
+// Called first in each overlay frame's drawing while the font texture is A8: the renderer multiplies the
 // texture's colour (black in A8) with the vertices'; the vertices' colour alone is taken instead,
 // the texture still giving the alpha. The renderer restores the device's state after drawing.
 void ColourFromVertices(const ImDrawList*, const ImDrawCmd*) {
     if (overlayDevice) overlayDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+}
+
+// Puts a call before every other command of a frame's drawing (the renderer makes it after setting
+// up its state).
+void DrawFirst(ImDrawData* drawData, ImDrawCallback callback) {
+    if (!drawData || drawData->CmdListsCount == 0) return;
+    ImVector<ImDrawCmd>& commands = drawData->CmdLists[0]->CmdBuffer;
+    ImDrawCmd call = commands.empty() ? ImDrawCmd() : commands[0];
+    call.ElemCount = 0;
+    call.UserCallback = callback;
+    call.UserCallbackData = nullptr;
+    commands.insert(commands.begin(), call);
 }
 
 // Puts the atlas's pixels on the device, once per device and atlas, in place of the renderer backend's own
@@ -173,9 +185,10 @@ void DrawOverlayFrame() {
     } else {
         DrawShotFrame(); // the Shot window's drawing over the picture alone
     }
-    if (fontTextureAlphaOnly) ImGui::GetBackgroundDrawList()->AddCallback(ColourFromVertices, nullptr);
     ImGui::Render();
-    ImGui_ImplDX9_RenderDrawData(ImGui::GetDrawData());
+    ImDrawData* drawData = ImGui::GetDrawData();
+    if (fontTextureAlphaOnly) DrawFirst(drawData, ColourFromVertices);
+    ImGui_ImplDX9_RenderDrawData(drawData);
 }
 
 } // namespace
