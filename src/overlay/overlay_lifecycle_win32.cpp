@@ -58,6 +58,12 @@ FontData FindFontResource(int resourceId) {
     return {data, size};
 }
 
+void InitOverlayOnDevice(void* device) {
+    InitOverlay(static_cast<IDirect3DDevice9*>(device));
+}
+
+namespace {
+
 // The atlas that every context of the overlay shares; it lives as long as the process.
 ImFontAtlas* SharedFontAtlas() {
     static ImFontAtlas* atlas = IM_NEW(ImFontAtlas)();
@@ -68,10 +74,6 @@ ImFontAtlas* SharedFontAtlas() {
 IDirect3DDevice9* overlayDevice = nullptr;
 IDirect3DTexture9* fontTexture = nullptr;
 IDirect3DDevice9* fontTextureDevice = nullptr;
-
-void InitOverlayOnDevice(void* device) {
-    InitOverlay(static_cast<IDirect3DDevice9*>(device));
-}
 
 // The largest atlas this device can take as a texture, and whether it takes any height.
 FontAtlasLimits DeviceAtlasLimits(IDirect3DDevice9* device) {
@@ -140,9 +142,10 @@ IDirect3DTexture9* CreateFontTexture(IDirect3DDevice9* device, ImFontAtlas* atla
     return texture;
 }
 
-// Called first in each overlay frame's drawing while the font texture is A8: the renderer multiplies the
-// texture's colour (black in A8) with the vertices'; the vertices' colour alone is taken instead,
-// the texture still giving the alpha. The renderer restores the device's state after drawing.
+// Called first in each overlay frame's drawing while the font texture is A8: the renderer
+// multiplies the texture's colour (black in A8) with the vertices'; the vertices' colour alone is
+// taken instead, the texture still giving the alpha. The renderer restores the device's state
+// after drawing.
 void ColourFromVertices(const ImDrawList*, const ImDrawCmd*) {
     if (overlayDevice) overlayDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
 }
@@ -159,9 +162,9 @@ void DrawFirst(ImDrawData* drawData, ImDrawCallback callback) {
     commands.insert(commands.begin(), call);
 }
 
-// Puts the atlas's pixels on the device, once per device and atlas, in place of the renderer backend's own
-// font texture (the backend would make one in the default pool at every reset, from pixels kept
-// for it). A device that refuses the texture gets the atlas without glyphs instead (the overlay
+// Puts the atlas's pixels on the device, once per device and atlas, in place of the renderer
+// backend's own font texture (the backend would make one in the default pool at every reset, from
+// pixels kept for it). A device that refuses the texture gets the atlas without glyphs instead (the overlay
 // without text), and when it refuses that too, none (the overlay draws untextured). Either way
 // the atlas's pixels are freed and the device is not asked again.
 void UploadFontTexture(IDirect3DDevice9* device) {
@@ -178,6 +181,8 @@ void UploadFontTexture(IDirect3DDevice9* device) {
     atlas->ClearTexData();
     atlas->SetTexID(static_cast<ImTextureID>(fontTexture));
 }
+
+} // namespace
 
 void DrawOverlayFrame() {
     UploadFontTexture(overlayDevice);
