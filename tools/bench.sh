@@ -31,6 +31,9 @@ count demo_window 50
 for tab in camera tracks materials misc about; do count "overlay_$tab" 50; done
 count read_bytes_100000 5
 count load_track_100000 5
+count frame_hidden_autosave_pending 2000
+count autosave_copy_10x1000 50
+count autosave_10x1000 5
 
 ratio() { awk -v a="${per_step[$1]}" -v b="${per_step[$2]}" 'BEGIN {printf "%.3f", a / b}'; }
 echo
@@ -41,5 +44,8 @@ for tab in camera tracks materials misc about; do
   echo "Overlay $tab tab / demo window:  $(ratio overlay_$tab demo_window) (target <= 0.5)"
 done
 echo "Load 100,000-node track / read bytes: $(ratio load_track_100000 read_bytes_100000) (target <= 3)"
+echo "Frame while an autosave is pending / hidden frame:       $(ratio frame_hidden_autosave_pending frame_hidden)"
+echo "Autosave's copy under the lock, 10 x 1,000 nodes / frame: $(ratio autosave_copy_10x1000 frame_hidden)"
+echo "Whole autosave, 10 x 1,000 nodes / hidden frame:         $(ratio autosave_10x1000 frame_hidden)"
 echo
 "$bench" --benchmark_min_time=0.2
