@@ -59,6 +59,8 @@ const Mat4* FindTarget() {
 
 } // namespace
 
+PlayedView playedView;
+
 std::uint16_t FovToHostUnits(float fov) {
     // Each step is stored so that x87 code rounds it to double as well.
     volatile double ratio = static_cast<double>(fov) / 360.0;
@@ -108,6 +110,10 @@ void CameraUpdateOverride(HostAddress receiver, float* view) {
         const PlaybackCamera& playback = trackManager.playbackCamera;
         replaced = BuildViewMatrix(playback.transform, playback.position, mode, target);
         HostWrite<std::uint16_t>(HostCamera::hostCameraFov, FovToHostUnits(playback.fov));
+        playedView.set = true;
+        playedView.view = replaced;
+        playedView.hasTarget = target != nullptr;
+        if (target) playedView.target = *target;
     } else {
         replaced = BuildViewMatrix(freeCamera.transform, freeCamera.position, mode, target);
         if (toolState.fovOverride) {

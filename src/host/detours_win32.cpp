@@ -9,6 +9,7 @@
 #include "host/host_game.h"
 #include "host/minhook.h"
 #include "host/plugin_win32.h"
+#include "render/render_capture_win32.h"
 
 namespace vistrane {
 
@@ -41,6 +42,8 @@ HRESULT WINAPI ResetDetour(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* para
     {
         ToolLock lock(ToolMutex());
         TearDownOverlay();
+        // A render goes on after the Reset: it makes its surfaces again on the next frame.
+        ReleaseRenderCapture();
     }
     return hostReset(device, parameters);
 }

@@ -4,6 +4,7 @@
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
+#include "render/render_session.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -51,7 +52,7 @@ void MouseLook() {
 
 void MoveCamera() {
     if (trackManager.playing) {
-        AdvancePlayback();
+        if (!RenderAdvance()) AdvancePlayback();
     } else if (!toolState.overlayVisible) {
         KeyboardControls();
     }
@@ -89,6 +90,8 @@ std::int32_t FrameUpdate(void* device, EndSceneFunction hostEndScene) {
     {
         ToolLock lock(ToolMutex());
         overlayHooks.initOverlay(device);
+        // A render takes the host's picture before the overlay draws over it.
+        RenderCaptureStep(device);
         if (toolState.overlayVisible) overlayHooks.drawOverlayFrame();
 
         if (toolState.cameraEnabled) {

@@ -4,6 +4,7 @@
 
 #include "host/plugin_win32.h"
 #include "host/startup.h"
+#include "render/render_capture_win32.h"
 #include "settings/tool_settings.h"
 
 namespace vistrane {
@@ -20,6 +21,7 @@ void SetupThread() {
     // The tables of platform calls are in place before anything can call through them.
     BindPlatform();
     BindOverlay();
+    BindRenderCapture();
     LoadToolSettings();
     ApplyHostPatches();
     InstallDetours(WaitForHostDevice(SleepMilliseconds));

@@ -5,6 +5,7 @@
 #include "overlay/about_tab.h"
 #include "overlay/camera_tab.h"
 #include "overlay/overlay_config.h"
+#include "render/render_window.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_popups.h"
 #include "tracks/tracks_tab.h"
@@ -108,6 +109,7 @@ void DrawMainWindow() {
     DrawPopupWindow("Reset", toolState.resetMaterialPopupOpen, DrawResetMaterialPopup, 480.0f, 150.0f);
 
     ImGui::End();
+    DrawRenderWindow();
     ImGui::EndFrame();
 }
 

@@ -1,6 +1,7 @@
 #include "settings/tool_settings.h"
 
 #include "common/tool_state.h"
+#include "render/render_model.h"
 #include "settings/settings_file.h"
 
 namespace vistrane {
@@ -20,6 +21,7 @@ void LoadToolSettings() {
     for (const HotkeyKey& hotkey : hotkeyKeys) {
         toolState.hotkeys.*hotkey.member = ReadInteger("HOTKEYS", hotkey.key, 0);
     }
+    LoadRenderSettings();
 }
 
 } // namespace vistrane

@@ -86,12 +86,21 @@ void StopTrack() {
 void AdvancePlayback() {
     CameraTrack* track = trackManager.playingTrack;
     if (!trackManager.playing || !track) return;
+    AdvancePlaybackTo(track->elapsed + HostRead<float>(HostGame::hostFrameTime));
+}
+
+TrackSample AdvancePlaybackTo(float time) {
+    CameraTrack* track = trackManager.playingTrack;
+    const PlaybackCamera& played = trackManager.playbackCamera;
+    const TrackSample unchanged = {played.position, played.orientation, played.fov,
+                                   HostRead<float>(HostGame::hostGameSpeed)};
+    if (!trackManager.playing || !track) return unchanged;
     if (track->nodes.size() < 2) {
         // The track lost its nodes while playing; there is nothing left to play.
         EndPlayback();
-        return;
+        return unchanged;
     }
-    const TrackSample sample = SampleTrack(*track);
+    const TrackSample sample = SampleTrackAt(*track, time);
     PlaybackCamera& camera = trackManager.playbackCamera;
     camera.orientation = sample.orientation;
     camera.position = sample.position;
@@ -99,12 +108,17 @@ void AdvancePlayback() {
     camera.fov = sample.fov;
     trackManager.playbackCameraSet = true;
     HostWrite<float>(HostGame::hostGameSpeed, sample.speed);
+    return sample;
 }
 
 TrackSample SampleTrack(CameraTrack& track) {
+    return SampleTrackAt(track, track.elapsed + HostRead<float>(HostGame::hostFrameTime));
+}
+
+TrackSample SampleTrackAt(CameraTrack& track, float time) {
     const auto n = static_cast<std::int32_t>(track.nodes.size());
     const TrackNode* nodes = track.nodes.data();
-    track.elapsed = track.elapsed + HostRead<float>(HostGame::hostFrameTime);
+    track.elapsed = time;
     if (n < 2) {
         // Nothing to interpolate: a single node is reached at once; without nodes the played pose stays.
         if (n == 1) return EndStep(track);

@@ -19,5 +19,9 @@ void StopTrack();
 // camera and the host game speed. Allocates nothing.
 void AdvancePlayback();
 TrackSample SampleTrack(CameraTrack& track);
+// The same with the clock set to `time` instead of advanced by the host frame time (renders set
+// it from the frame number); the sample is returned as well. The clock only moves forward.
+TrackSample AdvancePlaybackTo(float time);
+TrackSample SampleTrackAt(CameraTrack& track, float time);
 
 } // namespace vistrane

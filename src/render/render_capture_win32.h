@@ -1,0 +1,14 @@
+// The render's Direct3D 9 and Win32 side: reading the host's back buffer, making folders, the clock.
+#pragma once
+
+namespace vistrane {
+
+// Binds renderHooks to the functions of render_capture_win32.cpp.
+void BindRenderCapture();
+
+// Releases the surfaces the back-buffer reads keep between frames. A device Reset fails while a
+// surface of the default pool lives, so the Reset detour calls this first; the next read makes
+// them again for the device as it is then. Runs under the tool lock.
+void ReleaseRenderCapture();
+
+} // namespace vistrane
