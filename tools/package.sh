@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the plug-in (mingw preset) and writes build/package/Vistrane-1.0.zip, laid out as it is
+# Builds the plug-in (mingw preset) and writes build/package/Vistrane-1.1.zip, laid out as it is
 # unpacked into the game's folder:
 #   scripts/Vistrane.asi                the plug-in
 #   scripts/HalvrenVistrane.ini         its settings, with comments and day-one hotkeys
+#   scripts/Vistrane/Guide.html         the player's guide (docs/guide.md), pictures in captures/
+#   scripts/Vistrane/CHANGELOG.md       what changed in each version
 #   scripts/Vistrane-licences/          the licences of what the plug-in carries inside it
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,23 +14,10 @@ tools/setup.sh
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "$(nproc)" --target vistrane_plugin
 
-version=1.0
+version=1.1
 out="$root/build/package"
 stage="$out/stage"
-licences="$stage/scripts/Vistrane-licences"
-rm -rf "$stage"
-mkdir -p "$licences"
-
-cp build/mingw/src/Vistrane.asi "$stage/scripts/Vistrane.asi"
-cp src/resources/HalvrenVistrane.ini "$stage/scripts/HalvrenVistrane.ini"
-# Dear ImGui, Zydis and Zycore are compiled in; the two fonts are embedded; the MinGW-w64 runtime
-# (C runtime start-up code and the thread library) is linked in statically.
-cp build/deps/imgui/LICENSE.txt "$licences/DearImGui-LICENSE.txt"
-cp build/deps/zydis/LICENSE "$licences/Zydis-LICENSE.txt"
-cp build/deps/zycore/LICENSE "$licences/Zycore-LICENSE.txt"
-cp /usr/share/doc/fonts-dejavu-core/copyright "$licences/DejaVu-fonts-copyright.txt"
-cp /usr/share/doc/fonts-lato/copyright "$licences/Lato-fonts-copyright.txt"
-cp /usr/share/doc/mingw-w64-common/copyright "$licences/MinGW-w64-runtime-copyright.txt"
+tools/stage-package.sh build/mingw/src/Vistrane.asi "$stage"
 
 # Fixed times and order, so that the same build gives the same archive.
 find "$stage" -exec touch -h -d '2000-01-01 00:00:00 UTC' {} +

@@ -36,7 +36,7 @@ struct SettingsLoad {
     }
 } settingsLoad VISTRANE_LOAD_STEP(3);
 
-const char unsupportedHostCaption[] = "Vistrane v1.0";
+const char unsupportedHostCaption[] = "Vistrane v1.1";
 const char unsupportedHostText[] = "This .exe is not supported.\n"
                                    "Vistrane runs only with the supported 32-bit game executable "
                                    "(entry point 0x3C4040) and cannot run with this one.";

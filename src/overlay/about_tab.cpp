@@ -1,9 +1,12 @@
 #include "overlay/about_tab.h"
 
+#include <cstdio>
+
 #include "common/platform.h"
 #include "imgui.h"
 #include "overlay/about_texts.h"
 #include "overlay/overlay_config.h"
+#include "settings/settings_file.h"
 
 namespace vistrane {
 
@@ -15,6 +18,20 @@ void Gap(float scale) {
 }
 
 } // namespace
+
+std::string AboutLinkTarget() {
+    const std::string& settingsPath = settingsFile.path;
+    const std::size_t folderEnd = settingsPath.find_last_of("\\/");
+    if (folderEnd == std::string::npos) return AboutTexts::link;
+    // The guide's path in the separator the settings path uses.
+    std::string guide = settingsPath.substr(0, folderEnd + 1) + AboutTexts::guideInToolFolder;
+    for (char& c : guide)
+        if (c == '\\') c = settingsPath[folderEnd];
+    std::FILE* file = std::fopen(guide.c_str(), "rb");
+    if (!file) return AboutTexts::link;
+    std::fclose(file);
+    return guide;
+}
 
 void DrawAboutTab() {
     const float scale = OverlayScale();
@@ -47,7 +64,7 @@ void DrawAboutTab() {
     // Placed from the window's top-left corner, whatever the texts above took.
     ImGui::SetCursorPos(ImVec2(10.0f * scale, 340.0f * scale));
     if (ImGui::Button(AboutTexts::linkButton, ImVec2(120.0f * scale, 30.0f * scale)))
-        platform.openLink(AboutTexts::link);
+        platform.openLink(AboutLinkTarget().c_str());
 }
 
 } // namespace vistrane

@@ -12,7 +12,7 @@
 namespace vistrane {
 
 // The main window's name: never displayed, it identifies the window in the layout file.
-constexpr const char* mainWindowName = "Vistrane v1.0";
+constexpr const char* mainWindowName = "Vistrane v1.1";
 
 // One overlay frame: ImGui::NewFrame, the main window with the active tab, the open popups,
 // ImGui::EndFrame. The caller then renders (ImGui::Render and the renderer backend).

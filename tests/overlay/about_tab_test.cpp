@@ -1,7 +1,10 @@
 #include "overlay/about_tab.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "common/tool_state.h"
 #include "overlay/about_texts.h"
 #include "overlay/main_window.h"
+#include "settings/settings_file.h"
 #include "support/ui_harness.h"
 
 namespace vistrane {
@@ -40,7 +44,7 @@ TEST_P(AboutTabTest, TextsInTheirFontsTopToBottomInsideTheWindow) {
         int font;
     };
     const Line lines[] = {
-        {"Vistrane v1.0", 3},
+        {"Vistrane v1.1", 3},
         {"The tool to controll in-game camera and its various features.", 4},
         {"CREDITS", 3},
         {AboutTexts::creditUiLibrary, 4},
@@ -110,6 +114,24 @@ TEST_P(AboutTabTest, LinkButtonStandsAtItsPlaceAndOpensTheHomePage) {
     ASSERT_TRUE(test::Click(AboutTexts::linkButton));
     ASSERT_EQ(openedLinks.size(), 1u);
     EXPECT_EQ(openedLinks[0], "https://vistrane.example/");
+}
+
+// Unpacked from the release, the guide stands in the tool's folder beside the settings file.
+TEST_P(AboutTabTest, LinkButtonOpensThePlayersGuideWhereItIsInstalled) {
+    namespace fs = std::filesystem;
+    const fs::path scripts = fs::temp_directory_path() / ("vistrane_about_" + std::to_string(::getpid()));
+    fs::create_directories(scripts / "Vistrane");
+    settingsFile.path = (scripts / "HalvrenVistrane.ini").string();
+
+    ASSERT_TRUE(test::Click(AboutTexts::linkButton)); // no guide yet
+    std::ofstream(scripts / "Vistrane" / "Guide.html") << "<html></html>";
+    ASSERT_TRUE(test::Click(AboutTexts::linkButton));
+
+    settingsFile = SettingsFile{};
+    fs::remove_all(scripts);
+    ASSERT_EQ(openedLinks.size(), 2u);
+    EXPECT_EQ(openedLinks[0], "https://vistrane.example/");
+    EXPECT_EQ(openedLinks[1], (scripts / "Vistrane" / "Guide.html").string());
 }
 
 TEST_P(AboutTabTest, ALinkThatCannotOpenChangesNothing) {

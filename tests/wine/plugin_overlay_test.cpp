@@ -16,6 +16,7 @@
 
 #include "common/tool_state.h"
 #include "host/frame_update.h"
+#include "host/host_game.h"
 #include "host/plugin_win32.h"
 #include "overlay/overlay_config.h"
 
@@ -37,6 +38,22 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 42;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The host's camera update has a fixed address, which would lie inside this program's own code at
+// the usual image base: the program is linked far above it, and a stand-in that only returns
+// takes that address, so that the camera detour hooks the stand-in and nothing of this program.
+bool PlaceCameraUpdateStandIn() {
+    const std::uintptr_t address = vistrane::HostGame::hostCameraUpdate;
+    void* page = reinterpret_cast<void*>(address & ~std::uintptr_t{0xFFF});
+    // Wine keeps the usual image range reserved: commit a page in it, or reserve it first.
+    if (!VirtualAlloc(page, 0x1000, MEM_COMMIT, PAGE_EXECUTE_READWRITE) &&
+        !VirtualAlloc(page, 0x1000, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE))
+        return false;
+    // push ebp; mov ebp, esp; xor eax, eax; pop ebp; ret 8
+    static const unsigned char code[] = {0x55, 0x8B, 0xEC, 0x31, 0xC0, 0x5D, 0xC2, 0x08, 0x00};
+    std::memcpy(reinterpret_cast<void*>(address), code, sizeof code);
+    return true;
 }
 
 void BuildOnTestWindow(void* device) {
@@ -63,6 +80,7 @@ int main(int argc, char** argv) {
         std::printf("usage: plugin_overlay_test PLUGIN\n");
         return 2;
     }
+    Check(PlaceCameraUpdateStandIn(), "a stand-in for the host's camera update at its address");
     // A fresh start for the folders the overlay creates.
     DeleteFileA("scripts\\Vistrane\\imgui.ini");
     RemoveDirectoryA("scripts\\Vistrane\\Tracks");

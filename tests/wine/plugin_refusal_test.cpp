@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     if (callCount >= 1) {
         const MessageBoxCall& call = calls[0];
         Check(call.owner == nullptr, "the box has no owner window");
-        Check(call.caption == "Vistrane v1.0", "caption \"" + call.caption + "\"");
+        Check(call.caption == "Vistrane v1.1", "caption \"" + call.caption + "\"");
         Check(call.type == MB_ICONERROR,
               "error icon and an OK button only (type " + std::to_string(call.type) + ")");
         const std::string firstLine = "This .exe is not supported.\n";
