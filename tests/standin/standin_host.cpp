@@ -623,6 +623,9 @@ void RunFrame() {
         Render();
     }
     Simulate();
+    if (host.carLogOn) {
+        host.carLog.push_back(host.carMatrix);
+    }
     ++host.frames;
 }
 

@@ -69,6 +69,10 @@ struct StandinHost {
     bool captureRequested = false;
 
     GamepadChannel* gamepad = nullptr;
+
+    // The car's place after each frame's game logic, while carLogOn.
+    bool carLogOn = false;
+    std::vector<HostMatrix> carLog;
 };
 
 extern StandinHost host;
