@@ -16,6 +16,7 @@
 
 #include "camera/camera_override.h"
 #include "host/frame_update.h"
+#include "input/tool_wndproc.h"
 #include "render/render_model.h"
 #include "stb_image.h"
 #include "tracks/track_test_support.h"
@@ -346,6 +347,41 @@ TEST_F(RenderSessionTest, AFrameThatCannotBeWrittenStopsTheRenderInRed) {
     EXPECT_NE(renderSession.message.find("could not be written"), std::string::npos) << renderSession.message;
     EXPECT_FALSE(trackManager.playing);
     EXPECT_FALSE(RenderActive());
+}
+
+TEST_F(RenderSessionTest, TheRenderTrackHotkeyStartsARenderWhereThePlayTrackHotkeyWouldPlay) {
+    TwoNodeTrack(1.0f);
+    renderSettings.renderTrack = 0x7A;
+    struct Case {
+        bool overlayVisible, playing;
+        std::int32_t key;
+        bool renders;
+    } cases[] = {
+        {false, false, 0x7A, true},
+        {true, false, 0x7A, false}, // the overlay is shown: the RENDER button is there instead
+        {false, true, 0x7A, false}, // a track plays already
+        {false, false, 0x7B, false},
+    };
+    for (const Case& c : cases) {
+        ResetRenderSession();
+        StopTrack();
+        toolState.overlayVisible = c.overlayVisible;
+        if (c.playing) PlayTrack();
+        toolState.keyHeld[c.key] = 0;
+        OnKeyDown(static_cast<std::uintptr_t>(c.key));
+        EXPECT_EQ(RenderActive(), c.renders) << c.overlayVisible << c.playing << c.key;
+        StopTrack();
+        HostFrame();
+        RunRender();
+    }
+    // StopTrack's hotkey cancels a render.
+    toolState = ToolState{};
+    toolState.hotkeys.stopTrack = 0x77;
+    StartRender();
+    HostFrame();
+    OnKeyDown(0x77);
+    RunRender();
+    EXPECT_EQ(renderSession.message.find("Render stopped after 0 of 31 frames"), 0u) << renderSession.message;
 }
 
 TEST_F(RenderSessionTest, ProgressTellsTheFrameAndTheTimeLeft) {

@@ -779,7 +779,23 @@ void ExpectRenderFile() {
     const std::string actual = ReadLines(path, foundActual);
     const std::string expected = ReadLines(Word(1), foundExpected);
     Report(foundActual && foundExpected && actual == expected, "%s has the contents of %s%s%s", path.c_str(),
-           Word(1).c_str(), actual == expected ? "" : ", but reads:\n", actual == expected ? "" : actual.c_str());
+           Word(1).c_str(), actual == expected ? "" : ", but reads:\n",
+           actual == expected ? "" : actual.c_str());
+}
+
+// multisample N: the device reset with an N-sample back buffer (0: none), when the adapter offers it.
+void Multisample() {
+    const auto type = static_cast<D3DMULTISAMPLE_TYPE>(static_cast<int>(Number(1)));
+    const bool offered =
+        host.direct3d != nullptr && SUCCEEDED(host.direct3d->CheckDeviceMultiSampleType(
+                                        D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
+                                        host.presentParameters.BackBufferFormat, TRUE, type, nullptr));
+    if (!offered) {
+        Abort("the adapter offers no back buffer of that many samples");
+        return;
+    }
+    host.presentParameters.MultiSampleType = type;
+    Report(ResetHostDevice(), "device reset with %d samples per pixel", static_cast<int>(type));
 }
 
 // remove-file PATH.
@@ -1310,6 +1326,8 @@ void RunStep(std::size_t& index) {
         ExpectCarSteps();
     } else if (command == "expect-render-file") {
         ExpectRenderFile();
+    } else if (command == "multisample") {
+        Multisample();
     } else if (command == "remove-file") {
         RemoveFile();
     } else if (command == "soak") {
