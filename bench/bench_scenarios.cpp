@@ -1,4 +1,5 @@
 #include "bench_scenarios.h"
+#include "render_bench.h"
 
 #include <cmath>
 #include <cstdio>
@@ -296,6 +297,8 @@ const Scenario scenarios[] = {
     {"demo_window", DemoSetUp, DemoStep, OverlayTearDown},
     {"load_track_100000", TrackFileSetUp, LoadTrackStep, TrackFileTearDown},
     {"read_bytes_100000", TrackFileSetUp, ReadBytesStep, TrackFileTearDown},
+    {"render_copy_720", RenderCopy720SetUp, RenderCopyStep, RenderCopyTearDown},
+    {"render_copy_1080", RenderCopy1080SetUp, RenderCopyStep, RenderCopyTearDown},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

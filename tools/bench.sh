@@ -31,6 +31,8 @@ count demo_window 50
 for tab in camera tracks materials misc about; do count "overlay_$tab" 50; done
 count read_bytes_100000 5
 count load_track_100000 5
+count render_copy_720 5
+count render_copy_1080 5
 
 ratio() { awk -v a="${per_step[$1]}" -v b="${per_step[$2]}" 'BEGIN {printf "%.3f", a / b}'; }
 echo
@@ -41,5 +43,7 @@ for tab in camera tracks materials misc about; do
   echo "Overlay $tab tab / demo window:  $(ratio overlay_$tab demo_window) (target <= 0.5)"
 done
 echo "Load 100,000-node track / read bytes: $(ratio load_track_100000 read_bytes_100000) (target <= 3)"
+echo "Render copy of one picture / one overlay frame (TRACKS tab): 1280 x 720 $(ratio render_copy_720 overlay_tracks), 1920 x 1080 $(ratio render_copy_1080 overlay_tracks)"
+"$bench" --render-memory
 echo
 "$bench" --benchmark_min_time=0.2

@@ -741,9 +741,17 @@ void ExpectRenderCamera() {
         }
         ++entries;
     }
-    Report(found && entries == expected && misplaced == 0,
-           "camera.json: %d entries (expected %d), positions on the track within %.6f", entries, expected,
-           worst);
+    // A camera that follows the car gives each entry the car's matrix.
+    int cars = 0;
+    for (std::size_t at = json.find("\"car\": ["); at != std::string::npos;
+         at = json.find("\"car\": [", at + 1)) {
+        ++cars;
+    }
+    const bool free = json.find("\"mode\": \"Free\"") != std::string::npos;
+    Report(
+        found && entries == expected && misplaced == 0 && cars == (free ? 0 : entries),
+        "camera.json: %d entries (expected %d), positions on the track within %.6f, %d with the car's matrix",
+        entries, expected, worst, cars);
 }
 
 // car-log on|off: records the car's place after every frame from on to off.
