@@ -384,6 +384,30 @@ TEST_F(RenderSessionTest, TheRenderTrackHotkeyStartsARenderWhereThePlayTrackHotk
     EXPECT_EQ(renderSession.message.find("Render stopped after 0 of 31 frames"), 0u) << renderSession.message;
 }
 
+TEST_F(RenderSessionTest, CameraJsonGivesTheWorldCameraAndTheCarWhenAttached) {
+    // Game state 3: the car at (10, 20, 5), turned a quarter turn (its x axis along world y).
+    HostWrite<std::int32_t>(HostCamera::hostGameState, 3);
+    const HostAddress placement = test::AllocateHostMemory(0x360);
+    const float position[4] = {10, 20, 5, 0};
+    const float rows[12] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
+    test::WriteHostBytes(placement + 0x320, position, sizeof position);
+    test::WriteHostBytes(placement + 0x330, rows, sizeof rows);
+    HostWrite<HostAddress>(HostCamera::hostCarPlacement, placement);
+    TwoNodeTrack(1.0f);
+    Current().mode = static_cast<std::int32_t>(CameraMode::AttachToCar);
+    StartRender();
+    RunRender();
+    const std::string json = Text(Folder("Track 0-1") / "camera.json");
+    EXPECT_NE(json.find("\"mode\": \"Attach to car\""), std::string::npos);
+    // Frame 30 rests on node 1, 10 along the car's x axis: 10 along world y from the car. The
+    // camera's axes are the car's: a quarter turn about z, (0, 0, 0.7071, 0.7071).
+    EXPECT_NE(json.find("{\"frame\": 30, \"file\": \"00030.png\", \"time\": 1, \"position\": [10, 30, 5], "
+                        "\"orientation\": [0, 0, 0.707106769, 0.707106769], \"fov\": 45, "
+                        "\"car\": [0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 20, 5, 1]}"),
+              std::string::npos)
+        << json.substr(json.size() > 900 ? json.size() - 900 : 0);
+}
+
 TEST_F(RenderSessionTest, ProgressTellsTheFrameAndTheTimeLeft) {
     TwoNodeTrack(2.0f);
     StartRender();
