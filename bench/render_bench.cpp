@@ -91,10 +91,7 @@ void EncoderThroughput(benchmark::State& state) {
         StopEncoder(encoder);
     }
     state.counters["workers"] = workers;
-    state.counters["ms_per_frame"] = benchmark::Counter(
-        static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-        benchmark::Counter::kIs1000);
-    state.SetItemsProcessed(frames);
+    state.SetItemsProcessed(frames); // items_per_second: frames encoded per second
 }
 
 BENCHMARK(EncoderThroughput)

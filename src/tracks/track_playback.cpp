@@ -83,24 +83,19 @@ void StopTrack() {
     EndPlayback();
 }
 
-void AdvancePlayback() {
-    CameraTrack* track = trackManager.playingTrack;
-    if (!trackManager.playing || !track) return;
-    AdvancePlaybackTo(track->elapsed + HostRead<float>(HostGame::hostFrameTime));
-}
+namespace {
 
-TrackSample AdvancePlaybackTo(float time) {
+// One frame of playback with the clock set to `time`: the sample goes to the playback camera and
+// the host game speed. False, with nothing sampled, when nothing plays (any more).
+bool PlayTo(float time, TrackSample& sample) {
     CameraTrack* track = trackManager.playingTrack;
-    const PlaybackCamera& played = trackManager.playbackCamera;
-    const TrackSample unchanged = {played.position, played.orientation, played.fov,
-                                   HostRead<float>(HostGame::hostGameSpeed)};
-    if (!trackManager.playing || !track) return unchanged;
+    if (!trackManager.playing || !track) return false;
     if (track->nodes.size() < 2) {
         // The track lost its nodes while playing; there is nothing left to play.
         EndPlayback();
-        return unchanged;
+        return false;
     }
-    const TrackSample sample = SampleTrackAt(*track, time);
+    sample = SampleTrackAt(*track, time);
     PlaybackCamera& camera = trackManager.playbackCamera;
     camera.orientation = sample.orientation;
     camera.position = sample.position;
@@ -108,6 +103,24 @@ TrackSample AdvancePlaybackTo(float time) {
     camera.fov = sample.fov;
     trackManager.playbackCameraSet = true;
     HostWrite<float>(HostGame::hostGameSpeed, sample.speed);
+    return true;
+}
+
+} // namespace
+
+void AdvancePlayback() {
+    CameraTrack* track = trackManager.playingTrack;
+    if (!trackManager.playing || !track) return;
+    TrackSample sample;
+    PlayTo(track->elapsed + HostRead<float>(HostGame::hostFrameTime), sample);
+}
+
+TrackSample AdvancePlaybackTo(float time) {
+    TrackSample sample;
+    if (!PlayTo(time, sample)) {
+        const PlaybackCamera& played = trackManager.playbackCamera;
+        sample = {played.position, played.orientation, played.fov, HostRead<float>(HostGame::hostGameSpeed)};
+    }
     return sample;
 }
 
