@@ -22,9 +22,7 @@ void SetupThread() {
     BindPlatform();
     BindOverlay();
     BindRenderCapture();
-    LoadToolSettings();
-    ApplyHostPatches();
-    InstallDetours(WaitForHostDevice(SleepMilliseconds));
+    RunSetup(SetupSteps{LoadToolSettings, ApplyHostPatches, SleepMilliseconds, InstallDetours});
 }
 
 } // namespace vistrane

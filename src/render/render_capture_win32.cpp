@@ -98,7 +98,7 @@ double PerformanceSeconds() {
 } // namespace
 
 void BindRenderCapture() {
-    renderHooks = RenderHooks{ReadBackBuffer, MakeFolderWin32, PerformanceSeconds};
+    renderHooks = RenderHooks{ReadBackBuffer, MakeFolderWin32, PerformanceSeconds, ReleaseRenderCapture};
 }
 
 void ReleaseRenderCapture() {

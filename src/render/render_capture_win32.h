@@ -7,8 +7,9 @@ namespace vistrane {
 void BindRenderCapture();
 
 // Releases the surfaces the back-buffer reads keep between frames. A device Reset fails while a
-// surface of the default pool lives, so the Reset detour calls this first; the next read makes
-// them again for the device as it is then. Runs under the tool lock.
+// surface of the default pool lives, so the Reset update calls this first (through
+// renderHooks.releaseSurfaces); the next read makes them again for the device as it is then.
+// Runs under the tool lock.
 void ReleaseRenderCapture();
 
 } // namespace vistrane

@@ -48,7 +48,9 @@ double SteadySeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-const RenderHooks defaultRenderHooks = {NoPicture, MakeFolderPortable, SteadySeconds};
+void NothingKept() {}
+
+const RenderHooks defaultRenderHooks = {NoPicture, MakeFolderPortable, SteadySeconds, NothingKept};
 
 // Frame buffers beyond one per worker: frames waiting in the queue.
 constexpr std::int32_t queuedFrames = 2;
@@ -432,6 +434,10 @@ bool RenderAdvance() {
     }
     r.posedSubFrame = r.nextSubFrame++;
     return true;
+}
+
+void ReleaseRenderSurfaces() {
+    renderHooks.releaseSurfaces();
 }
 
 std::string RenderProgressText() {

@@ -36,6 +36,8 @@ struct RenderHooks {
     std::int32_t (*makeFolder)(const char* path);
     // Seconds on a clock that never goes back.
     double (*seconds)();
+    // Lets go of what readPicture keeps between frames on the device (before a device Reset).
+    void (*releaseSurfaces)();
 };
 
 extern RenderHooks renderHooks;
@@ -94,6 +96,10 @@ void RenderCaptureStep(void* device);
 // In place of AdvancePlayback while rendering: poses the next sub-frame and sets the game speed.
 // False when no render runs (playback then goes its own way).
 bool RenderAdvance();
+
+// Before the host resets its device: the surfaces the picture reads keep are released (a Reset
+// fails while one of the default pool lives); a render goes on and makes them again.
+void ReleaseRenderSurfaces();
 
 // "Rendering frame i of N, about S s left" while rendering, the closing line afterwards, or empty.
 std::string RenderProgressText();
