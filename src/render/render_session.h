@@ -5,6 +5,11 @@
 // The frame update runs RenderCaptureStep at the start of each frame (the picture the host has
 // just drawn shows the pose set on the frame before) and RenderAdvance in place of playback's
 // own step (it sets the pose and the game speed for the next picture). StopTrack cancels a render.
+//
+// Two waits happen under the tool lock: for a free frame buffer while the encoder holds them all,
+// and for the workers to finish when a render ends. The workers take no lock of the tool's and
+// need no other thread, so both waits end by themselves (after one frame's encoding at most for
+// the first); the game only slows down meanwhile.
 #pragma once
 
 #include <cstdint>
