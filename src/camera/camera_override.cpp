@@ -61,6 +61,7 @@ const Mat4* FindTarget() {
 } // namespace
 
 PlayedView playedView;
+ShownView shownView;
 
 std::uint16_t FovToHostUnits(float fov) {
     // Each step is stored so that x87 code rounds it to double as well.
@@ -101,11 +102,19 @@ void OverrideView(float* view) {
     std::memcpy(hostView.m, view, sizeof hostView.m);
     toolState.hostCameraWorld = InvertMatrix(hostView);
 
-    if (!toolState.cameraEnabled) return;
+    if (!toolState.cameraEnabled) {
+        shownView.view = hostView;
+        shownView.viewSet = true;
+        return;
+    }
 
     const CameraMode mode = freeCamera.mode;
     const Mat4* target = nullptr;
     if (mode == CameraMode::AttachToCar || mode == CameraMode::LookAtCar) target = FindTarget();
+    if (target) {
+        shownView.car = *target;
+        shownView.carSet = true;
+    }
 
     Mat4 replaced;
     if (trackManager.playing) {
@@ -123,6 +132,8 @@ void OverrideView(float* view) {
         }
     }
     std::memcpy(view, replaced.m, sizeof replaced.m);
+    shownView.view = replaced;
+    shownView.viewSet = true;
 }
 
 } // namespace

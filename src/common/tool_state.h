@@ -51,6 +51,8 @@ struct Hotkeys {
     std::int32_t toggleTrunk;
     std::int32_t toggleLeftWindow;
     std::int32_t toggleRightWindow;
+    // Read after the thirty keys above (shot/shot_settings.cpp): shows or hides the Shot window.
+    std::int32_t toggleShotWindow;
 };
 
 // The settings keys of the hotkeys, in reading order, with the member each one fills.

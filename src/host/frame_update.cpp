@@ -6,6 +6,7 @@
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "render/render_session.h"
+#include "shot/shot_overlay.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -84,7 +85,8 @@ void ToolFrame(void* device) {
     overlayHooks.initOverlay(device);
     // A render takes the host's picture before the overlay draws over it.
     RenderCaptureStep(device);
-    if (toolState.overlayVisible) overlayHooks.drawOverlayFrame();
+    // With the overlay hidden a frame is drawn only for the Shot window's path, guides or bars.
+    if (toolState.overlayVisible || ShotDrawnWhileHidden()) overlayHooks.drawOverlayFrame();
 
     if (toolState.cameraEnabled) {
         MoveCamera();

@@ -35,7 +35,8 @@ void ResetOverlayHooks();
 using EndSceneFunction = std::int32_t(VISTRANE_STDCALL*)(void* device);
 using ResetFunction = std::int32_t(VISTRANE_STDCALL*)(void* device, void* parameters);
 
-// One frame: creates the overlay when it is missing and draws it while it is visible; moves the
+// One frame: creates the overlay when it is missing and draws it while it is visible (or while the
+// Shot window's path, guides or bars are to be seen over the picture); moves the
 // tool camera (track playback or the keyboard, the gamepad and mouse-look); polls the gamepad and
 // fires its track commands on the A, B and X press edges; records the cursor while the overlay
 // shows. All of that under the tool lock. Then, without the lock, the host's own EndScene when

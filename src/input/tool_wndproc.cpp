@@ -8,6 +8,7 @@
 #include "render/render_model.h"
 #include "render/render_session.h"
 #include "settings/settings_file.h"
+#include "shot/shot_settings.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -76,6 +77,7 @@ void OnKeyDown(std::uintptr_t key) {
     if (Fires(hotkeys.stopTrack, key)) StopTrack();
     if (Fires(hotkeys.toggleMouseInput, key)) ToggleMouseInput();
     if (Fires(hotkeys.toggleHUD, key)) ToggleHud();
+    if (Fires(hotkeys.toggleShotWindow, key)) shotWindow.open = !shotWindow.open;
 
     if (key <= 254) toolState.keyHeld[key] = 1;
 }

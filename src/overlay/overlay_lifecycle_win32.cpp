@@ -16,6 +16,7 @@
 #include "overlay/frame_recovery.h"
 #include "overlay/main_window.h"
 #include "overlay/overlay_config.h"
+#include "shot/shot_overlay.h"
 
 namespace vistrane {
 
@@ -52,7 +53,11 @@ void InitOverlayOnDevice(void* device) {
 void DrawOverlayFrame() {
     ImGui_ImplDX9_NewFrame();
     ImGui_ImplWin32_NewFrame();
-    DrawMainWindow();
+    if (toolState.overlayVisible) {
+        DrawMainWindow();
+    } else {
+        DrawShotFrame(); // the Shot window's drawing over the picture alone
+    }
     ImGui::Render();
     ImGui_ImplDX9_RenderDrawData(ImGui::GetDrawData());
 }

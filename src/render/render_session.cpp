@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "camera/camera_override.h"
 #include "camera/free_camera.h"
@@ -343,6 +342,8 @@ void StartRender() {
         std::fclose(cameraFile);
         return;
     }
+    // The render's clock starts at once: a start delay is for screen recorders.
+    playbackState.delayLeft = 0.0f;
     r.track = trackManager.playingTrack;
     r.modeName = ModeName(track->mode);
     r.description = description;
@@ -413,7 +414,7 @@ void RenderCaptureStep(void* device) {
     if (r.framesTaken >= r.description.frameCount) {
         // Past the last node: playback's own end (the free camera takes the last pose, the game
         // speed follows the last node's rule).
-        AdvancePlaybackTo(std::numeric_limits<float>::infinity());
+        FinishPlayback();
         StopRender(RenderEnd::Complete, "");
     }
 }

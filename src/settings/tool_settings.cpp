@@ -3,6 +3,7 @@
 #include "common/tool_state.h"
 #include "render/render_model.h"
 #include "settings/settings_file.h"
+#include "shot/shot_settings.h"
 
 namespace vistrane {
 
@@ -21,6 +22,7 @@ void LoadToolSettings() {
     for (const HotkeyKey& hotkey : hotkeyKeys) {
         toolState.hotkeys.*hotkey.member = ReadInteger("HOTKEYS", hotkey.key, 0);
     }
+    LoadShotSettings();
     LoadRenderSettings();
 }
 

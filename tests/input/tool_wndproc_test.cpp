@@ -14,6 +14,7 @@
 #include "input/fake_desktop.h"
 #include "settings/profile_writer.h"
 #include "settings/settings_file.h"
+#include "shot/shot_settings.h"
 #include "support/fake_host.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
@@ -433,6 +434,28 @@ TEST_F(HotkeyTest, ToggleHudSwitchesTheLowBitOfTheHostFlag) {
     HostWrite<std::uint8_t>(HostGame::hostHudEnabled, 2);
     Press(keyToggleHUD);
     EXPECT_EQ(Hud(), 3);
+}
+
+TEST_F(HotkeyTest, ToggleShotWindowShowsAndHidesTheShotWindowInEveryState) {
+    shotWindow = ShotWindowState{};
+    Press(keyStopTrack + 1); // unbound by default: no key opens it
+    EXPECT_FALSE(shotWindow.open);
+    toolState.hotkeys.toggleShotWindow = keyStopTrack + 1; // F9
+    Press(keyStopTrack + 1);
+    EXPECT_TRUE(shotWindow.open);
+    KeyDown(keyStopTrack + 1); // a held key fires once
+    KeyDown(keyStopTrack + 1);
+    KeyUp(keyStopTrack + 1);
+    EXPECT_FALSE(shotWindow.open);
+    Press(keyToggleUI); // with the overlay shown
+    Press(keyStopTrack + 1);
+    EXPECT_TRUE(shotWindow.open);
+    Press(keyToggleUI);
+    PlayTwoNodeTrack(); // and while a track plays
+    Press(keyStopTrack + 1);
+    EXPECT_FALSE(shotWindow.open);
+    EXPECT_TRUE(trackManager.playing);
+    shotWindow = ShotWindowState{};
 }
 
 } // namespace

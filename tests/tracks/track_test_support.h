@@ -11,6 +11,7 @@
 #include "host/host_game.h"
 #include "support/fake_host.h"
 #include "tracks/track_files.h"
+#include "tracks/playback_options.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -24,6 +25,8 @@ class TrackTest : public ::testing::Test {
         ResetFakeHost();
         ResetTrackManager();
         ResetTrackFiles();
+        playbackOptions = PlaybackOptions{};
+        playbackState = PlaybackState{};
     }
 
     static CameraTrack& Current() { return *CurrentTrack(); }
