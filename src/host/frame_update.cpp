@@ -84,7 +84,7 @@ void GamepadCommands() {
 void ToolFrame(void* device) {
     overlayHooks.initOverlay(device);
     // A render takes the host's picture before the overlay draws over it.
-    RenderCaptureStep(device);
+    if (renderSession.phase != RenderPhase::Idle) RenderCaptureStep(device);
     // With the overlay hidden a frame is drawn only for the Shot window's path, guides or bars.
     if (toolState.overlayVisible || ShotDrawnWhileHidden()) overlayHooks.drawOverlayFrame();
 

@@ -168,6 +168,7 @@ TEST_F(ShippedSettings, NoKeyIsBoundToTwoActions) {
     std::vector<std::pair<const char*, std::int32_t>> bound;
     for (const HotkeyKey& hotkey : hotkeyKeys)
         bound.push_back({hotkey.key, toolState.hotkeys.*hotkey.member});
+    bound.push_back({"ToggleShotWindow", toolState.hotkeys.toggleShotWindow});
     bound.push_back({"RenderTrack", renderSettings.renderTrack});
     renderSettings = RenderSettings{};
     for (const auto& [key, code] : bound) {
@@ -177,7 +178,6 @@ TEST_F(ShippedSettings, NoKeyIsBoundToTwoActions) {
         EXPECT_TRUE(code >= 1 && code <= 254) << key;
         EXPECT_TRUE(codes.insert(code).second) << key << " shares its key " << code;
     }
-    EXPECT_TRUE(codes.insert(toolState.hotkeys.toggleShotWindow).second) << "ToggleShotWindow shares its key";
 }
 
 } // namespace
