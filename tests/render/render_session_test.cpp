@@ -18,6 +18,7 @@
 #include "host/frame_update.h"
 #include "input/tool_wndproc.h"
 #include "render/render_model.h"
+#include "tracks/playback_options.h"
 #include "stb_image.h"
 #include "tracks/track_test_support.h"
 
@@ -406,6 +407,36 @@ TEST_F(RenderSessionTest, CameraJsonGivesTheWorldCameraAndTheCarWhenAttached) {
                         "\"car\": [0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 20, 5, 1]}"),
               std::string::npos)
         << json.substr(json.size() > 900 ? json.size() - 900 : 0);
+}
+
+TEST_F(RenderSessionTest, PlaybackOptionsShapeTheMoveButARenderNeitherWaitsNorLoops) {
+    struct Case {
+        const char* name;
+        PlaybackOptions options;
+    } cases[] = {
+        {"ease in and out", {false, true, 0.0f, false, false}},
+        {"start delay", {false, false, 3.0f, false, false}},
+        {"loop", {true, false, 0.0f, false, false}},
+        {"all three", {true, true, 3.0f, false, false}},
+    };
+    TwoNodeTrack(1.0f);
+    int render = 0;
+    for (const Case& c : cases) {
+        playbackOptions = c.options;
+        StartRender();
+        ASSERT_TRUE(RenderActive()) << c.name;
+        const int hostFrames = RunRender();
+        ++render;
+        EXPECT_EQ(hostFrames, 31 + 1) << c.name; // no frames spent waiting, no second round
+        EXPECT_FALSE(trackManager.playing) << c.name;
+        const std::vector<int> greys = FrameGreys(Folder("Track 0-" + std::to_string(render)), 31);
+        for (int k = 0; k < 31; ++k) {
+            const float t = static_cast<float>(k / 30.0);
+            const float sampled = c.options.easeInOut ? EaseTime(t, 1.0f) : t;
+            EXPECT_EQ(greys[k], GreyAt(TrackX(sampled, 1.0f))) << c.name << ", frame " << k;
+        }
+    }
+    playbackOptions = PlaybackOptions{};
 }
 
 TEST_F(RenderSessionTest, ProgressTellsTheFrameAndTheTimeLeft) {
