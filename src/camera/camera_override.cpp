@@ -80,13 +80,13 @@ Mat4 BuildViewMatrix(const Mat4& transform, const Vec3& position, CameraMode mod
     if (target && mode == CameraMode::AttachToCar) {
         // The camera frame placed in the car frame, the car frame in the world.
         out = MatrixMultiply(out, *target);
-    } else if (target && mode == CameraMode::LookAtCar && hostFunctions.lookAt) {
+    } else if (target && mode == CameraMode::LookAtCar && platform.hostFunctions.lookAt) {
         // The host builds the view itself; the camera's orientation plays no part.
         const float eye[4] = {position.x, position.y, position.z, 1.0f};
         const float at[4] = {target->m[12], target->m[13],
                              static_cast<float>(static_cast<double>(target->m[14]) + 0.75), target->m[15]};
         const float up[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-        hostFunctions.lookAt(out.m, eye, at, up);
+        platform.hostFunctions.lookAt(out.m, eye, at, up);
         return out;
     }
     return InvertMatrix(out);

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <map>
 
-#include "common/xinput_state.h"
+#include "common/host_memory.h"
 #include "common/math.h"
-#include "host/host_game.h"
+#include "common/xinput_state.h"
 
 namespace vistrane {
 

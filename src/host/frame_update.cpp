@@ -14,11 +14,6 @@ namespace vistrane {
 
 namespace {
 
-void NoOverlay(void*) {}
-void NoOverlayWork() {}
-
-const OverlayHooks defaultOverlayHooks = {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork};
-
 // The cursor position into `point`; false (and `point` untouched) when it cannot be read.
 bool ReadCursor(ScreenPoint* point) {
     ScreenPoint cursor = *point;
@@ -82,11 +77,11 @@ void GamepadCommands() {
 
 // The tool's part of a frame, under the tool lock.
 void ToolFrame(void* device) {
-    overlayHooks.initOverlay(device);
+    platform.overlayHooks.initOverlay(device);
     // A render takes the host's picture before the overlay draws over it.
     if (renderSession.phase != RenderPhase::Idle) RenderCaptureStep(device);
     // With the overlay hidden a frame is drawn only for the Shot window's path, guides or bars.
-    if (toolState.overlayVisible || ShotDrawnWhileHidden()) overlayHooks.drawOverlayFrame();
+    if (toolState.overlayVisible || ShotDrawnWhileHidden()) platform.overlayHooks.drawOverlayFrame();
 
     if (toolState.cameraEnabled) {
         MoveCamera();
@@ -102,16 +97,12 @@ void ToolFrame(void* device) {
 
 } // namespace
 
-OverlayHooks overlayHooks = defaultOverlayHooks;
-
-void ResetOverlayHooks() {
-    overlayHooks = defaultOverlayHooks;
-}
+OverlayHooks& overlayHooks = platform.overlayHooks;
 
 std::int32_t FrameUpdate(void* device, EndSceneFunction hostEndScene) {
     AbsorbExceptions([device] {
         ToolLock lock(ToolMutex());
-        if (!AbsorbExceptions([device] { ToolFrame(device); })) overlayHooks.recoverOverlayFrame();
+        if (!AbsorbExceptions([device] { ToolFrame(device); })) platform.overlayHooks.recoverOverlayFrame();
     });
     return hostEndScene ? hostEndScene(device) : 0;
 }
@@ -119,7 +110,7 @@ std::int32_t FrameUpdate(void* device, EndSceneFunction hostEndScene) {
 std::int32_t ResetUpdate(void* device, void* parameters, ResetFunction hostReset) {
     AbsorbExceptions([] {
         ToolLock lock(ToolMutex());
-        overlayHooks.tearDownOverlay();
+        platform.overlayHooks.tearDownOverlay();
         // A render goes on after the Reset: it makes its surfaces again on the next frame.
         ReleaseRenderSurfaces();
     });

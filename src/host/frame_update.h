@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/platform.h"
 #include "host/host_game.h"
 
 namespace vistrane {
@@ -11,20 +12,9 @@ namespace HostFrame {
 constexpr HostAddress hostStateByte = 0x982C50; // byte; mouse-look re-anchors when it turns zero or nonzero
 } // namespace HostFrame
 
-// The overlay's part of a frame. The plug-in binds these to the overlay's creation, to one drawn
-// overlay frame (both backends' NewFrame, the main window, Render and the draw data), to the
-// closing of a UI frame that an exception cut short, and to the overlay's teardown before a
-// device reset; the defaults do nothing.
-struct OverlayHooks {
-    void (*initOverlay)(void* device);
-    void (*drawOverlayFrame)();
-    void (*recoverOverlayFrame)();
-    void (*tearDownOverlay)();
-};
-
-extern OverlayHooks overlayHooks;
-
-void ResetOverlayHooks();
+// The overlay's part of a frame is an entry of the platform table (platform.overlayHooks); this
+// is the same record under its former name.
+extern OverlayHooks& overlayHooks;
 
 #if defined(__i386__)
 #define VISTRANE_STDCALL __attribute__((stdcall))

@@ -18,9 +18,8 @@ void SleepMilliseconds(std::uint32_t milliseconds) {
 } // namespace
 
 void SetupThread() {
-    // The tables of platform calls are in place before anything can call through them.
+    // The platform table is in place before anything can call through it.
     BindPlatform();
-    BindOverlay();
     BindRenderCapture();
     RunSetup(SetupSteps{LoadToolSettings, ApplyHostPatches, SleepMilliseconds, InstallDetours});
 }

@@ -32,14 +32,6 @@ void ToggleOverlay() {
         platform.setCursorPos(toolState.overlayCursor.x, toolState.overlayCursor.y);
 }
 
-void ToggleToolCamera() {
-    if (toolState.cameraResetPending) {
-        ResetCamera();
-        toolState.cameraResetPending = false;
-    }
-    toolState.cameraEnabled = !toolState.cameraEnabled;
-}
-
 void TogglePause() {
     toolState.gameSpeedOverride = !toolState.gameSpeedOverride;
     HostWrite<float>(HostGame::hostGameSpeed, toolState.gameSpeedOverride ? 0.0f : 1.0f);

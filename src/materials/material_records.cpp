@@ -1,10 +1,12 @@
 // The host's material list, the material filter, first-selection copies and preset files.
+#include "materials/material_records.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "common/tool_state.h"
-#include "materials/materials_tab.h"
 
 namespace vistrane {
 
@@ -25,13 +27,6 @@ constexpr char pathSeparator = '/';
 // The chunk header of a preset file.
 constexpr std::uint32_t presetChunkId = 0x00135200;
 constexpr std::uint32_t presetFileSize = 176;
-
-void PutWord(std::uint8_t* out, std::uint32_t value) {
-    out[0] = static_cast<std::uint8_t>(value);
-    out[1] = static_cast<std::uint8_t>(value >> 8);
-    out[2] = static_cast<std::uint8_t>(value >> 16);
-    out[3] = static_cast<std::uint8_t>(value >> 24);
-}
 
 } // namespace
 
@@ -88,17 +83,9 @@ std::size_t FoldFilter(const char* filter, int (&folded)[filterCapacity]) {
 } // namespace
 
 bool MaterialNameMatches(const char* name, const char* filter) {
-    if (filter[0] == '\0') return true;
-    const std::size_t nameLength = std::strlen(name);
-    const std::size_t filterLength = std::strlen(filter);
-    if (filterLength > nameLength) return false;
-    if (filterLength == 0) return true;
-    for (std::size_t start = 0; start + filterLength <= nameLength; ++start) {
-        std::size_t i = 0;
-        while (i < filterLength && Fold(name[start + i]) == Fold(filter[i])) ++i;
-        if (i == filterLength) return true;
-    }
-    return false;
+    int folded[filterCapacity];
+    const std::size_t filterLength = FoldFilter(filter, folded);
+    return FoldedFilterMatches(name, std::strlen(name), folded, filterLength);
 }
 
 void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out) {
@@ -144,14 +131,14 @@ void SaveMaterialPreset() {
 
     // The chunk body is the record with its host words replaced by the constants 1, 3, 3, 3.
     std::uint8_t file[presetFileSize];
-    PutWord(file + 0, presetChunkId);
-    PutWord(file + 4, HostMaterial::size);
+    PutUint32(file + 0, presetChunkId);
+    PutUint32(file + 4, HostMaterial::size);
     std::uint8_t* body = file + 8;
     std::memcpy(body, HostPointer<const std::uint8_t>(record), HostMaterial::size);
-    PutWord(body + 0x00, 1);
-    PutWord(body + 0x04, 3);
-    PutWord(body + 0x08, 3);
-    PutWord(body + 0x10, 3);
+    PutUint32(body + 0x00, 1);
+    PutUint32(body + 0x04, 3);
+    PutUint32(body + 0x08, 3);
+    PutUint32(body + 0x10, 3);
 
     const std::string path = MaterialPresetPath(ReadMaterialName(record).text);
     std::FILE* out = std::fopen(path.c_str(), "wb");

@@ -12,10 +12,11 @@
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "input/fake_desktop.h"
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 #include "settings/settings_file.h"
 #include "shot/shot_settings.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -74,11 +75,8 @@ std::size_t NodeCount() {
 class HotkeyTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        test::ResetFakeHost();
+        test::ResetProcessState();
         test::InstallFakeDesktop();
-        ResetTrackManager();
         Hotkeys& hotkeys = toolState.hotkeys;
         hotkeys.toggleUI = keyToggleUI;
         hotkeys.toggleCamera = keyToggleCamera;

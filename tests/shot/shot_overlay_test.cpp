@@ -278,7 +278,7 @@ TEST(ShotFrames, AHiddenOverlayDrawsAFrameOnlyForThePathGuidesOrBars) {
     static int drawn;
     drawn = 0;
     ResetOverlayHooks();
-    overlayHooks.drawOverlayFrame = [] { ++drawn; };
+    platform.overlayHooks.drawOverlayFrame = [] { ++drawn; };
     FrameUpdate(nullptr);
     EXPECT_EQ(drawn, 0);
     shotOptions.guides = guidesThirds;

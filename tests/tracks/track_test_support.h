@@ -10,6 +10,7 @@
 #include "common/tool_state.h"
 #include "host/host_game.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "tracks/track_files.h"
 #include "tracks/playback_options.h"
 #include "tracks/track_manager.h"
@@ -19,15 +20,7 @@ namespace vistrane::test {
 
 class TrackTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        ResetFakeHost();
-        ResetTrackManager();
-        ResetTrackFiles();
-        playbackOptions = PlaybackOptions{};
-        playbackState = PlaybackState{};
-    }
+    void SetUp() override { ResetProcessState(); }
 
     static CameraTrack& Current() { return *CurrentTrack(); }
 
