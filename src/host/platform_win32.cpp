@@ -12,6 +12,7 @@
 #include "common/tool_state.h"
 #include "host/host_game.h"
 #include "host/plugin_win32.h"
+#include "render/render_capture_win32.h"
 #include "overlay/frame_recovery.h"
 #include "overlay/overlay_lifecycle.h"
 
@@ -85,6 +86,7 @@ void BindPlatform() {
          HostCode<HostVoidFunction>(HostGame::hostRemoveTireSkids)},                   // hostFunctions
         {InitOverlayOnDevice, DrawOverlayFrame, RecoverOverlayFrame, TearDownOverlay}, // overlayHooks
         FindFontResource,                                                              // loadFontResource
+        Win32RenderHooks(),                                                            // renderHooks
     };
 }
 

@@ -4,7 +4,6 @@
 
 #include "host/plugin_win32.h"
 #include "host/startup.h"
-#include "render/render_capture_win32.h"
 #include "settings/tool_settings.h"
 
 namespace vistrane {
@@ -20,7 +19,6 @@ void SleepMilliseconds(std::uint32_t milliseconds) {
 void SetupThread() {
     // The platform table is in place before anything can call through it.
     BindPlatform();
-    BindRenderCapture();
     RunSetup(SetupSteps{LoadToolSettings, ApplyHostPatches, SleepMilliseconds, InstallDetours});
 }
 

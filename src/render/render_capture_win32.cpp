@@ -97,8 +97,8 @@ double PerformanceSeconds() {
 
 } // namespace
 
-void BindRenderCapture() {
-    renderHooks = RenderHooks{ReadBackBuffer, MakeFolderWin32, PerformanceSeconds, ReleaseRenderCapture};
+RenderHooks Win32RenderHooks() {
+    return RenderHooks{ReadBackBuffer, MakeFolderWin32, PerformanceSeconds, ReleaseRenderCapture};
 }
 
 void ReleaseRenderCapture() {

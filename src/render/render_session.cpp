@@ -1,6 +1,5 @@
 #include "render/render_session.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -11,11 +10,6 @@
 #include "render/png_file.h"
 #include "tracks/track_playback.h"
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <cerrno>
-#endif
-
 namespace vistrane {
 
 namespace {
@@ -25,31 +19,6 @@ constexpr char separator = '\\';
 #else
 constexpr char separator = '/';
 #endif
-
-bool NoPicture(void*, void (*)(const SurfacePixels&, void*), void*) {
-    return false;
-}
-
-std::int32_t MakeFolderPortable(const char* path) {
-#ifdef _WIN32
-    (void)path;
-    return 2; // the plug-in binds the Win32 version
-#else
-    if (mkdir(path, 0777) == 0) return 0;
-    struct stat info;
-    if (errno == EEXIST && stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return 1;
-    return 2;
-#endif
-}
-
-double SteadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void NothingKept() {}
-
-const RenderHooks defaultRenderHooks = {NoPicture, MakeFolderPortable, SteadySeconds, NothingKept};
 
 // Frame buffers beyond one per worker: frames waiting in the queue.
 constexpr std::int32_t queuedFrames = 2;
@@ -78,7 +47,7 @@ bool MakeFolders(const std::string& path) {
     for (std::size_t at = 0; at <= path.size(); ++at) {
         if (at < path.size() && path[at] != '\\' && path[at] != '/') continue;
         if (at == 0) continue;
-        if (renderHooks.makeFolder(path.substr(0, at).c_str()) == 2) return false;
+        if (platform.renderHooks.makeFolder(path.substr(0, at).c_str()) == 2) return false;
     }
     return true;
 }
@@ -269,12 +238,6 @@ void CompleteRender() {
 
 } // namespace
 
-RenderHooks renderHooks = defaultRenderHooks;
-
-void ResetRenderHooks() {
-    renderHooks = defaultRenderHooks;
-}
-
 #ifdef _WIN32
 std::string renderRootFolder = "scripts\\Vistrane\\Renders";
 #else
@@ -320,7 +283,7 @@ void StartRender() {
     std::string folder;
     for (std::int32_t n = 1; n <= 100000 && folder.empty(); ++n) {
         const std::string candidate = RenderFolderName(base, n);
-        const std::int32_t made = renderHooks.makeFolder(candidate.c_str());
+        const std::int32_t made = platform.renderHooks.makeFolder(candidate.c_str());
         if (made == 0) folder = candidate;
         if (made == 2) {
             Refuse("The folder " + candidate + " could not be made; nothing was rendered.");
@@ -355,7 +318,7 @@ void StartRender() {
     r.failedReads = 0;
     r.lastTrackSpeed = 1.0f;
     r.cameraFile = cameraFile;
-    r.startSeconds = renderHooks.seconds();
+    r.startSeconds = platform.renderHooks.seconds();
     r.end = RenderEnd::Complete;
     r.failure.clear();
     r.message.clear();
@@ -384,7 +347,7 @@ void RenderCaptureStep(void* device) {
     if (r.posedSubFrame < 0) return;
 
     PictureUse use;
-    if (!renderHooks.readPicture(device, UsePicture, &use)) {
+    if (!platform.renderHooks.readPicture(device, UsePicture, &use)) {
         // The pose stays; the next picture is taken in its place.
         if (++r.failedReads >= maxFailedReads)
             StopRender(RenderEnd::Failed, "the game's picture could not be read");
@@ -438,7 +401,7 @@ bool RenderAdvance() {
 }
 
 void ReleaseRenderSurfaces() {
-    renderHooks.releaseSurfaces();
+    platform.renderHooks.releaseSurfaces();
 }
 
 std::string RenderProgressText() {
@@ -449,7 +412,7 @@ std::string RenderProgressText() {
             r.framesTaken < r.description.frameCount ? r.framesTaken + 1 : r.description.frameCount;
         std::string text = "Rendering frame " + std::to_string(current) + " of " + total;
         if (r.framesTaken > 0) {
-            const double elapsed = renderHooks.seconds() - r.startSeconds;
+            const double elapsed = platform.renderHooks.seconds() - r.startSeconds;
             const double left = elapsed / static_cast<double>(r.framesTaken) *
                                 static_cast<double>(r.description.frameCount - r.framesTaken);
             if (left >= 0.0 && std::isfinite(left)) text += ", about " + DurationText(left) + " left";

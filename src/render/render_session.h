@@ -17,36 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "render/frame_encoder.h"
 #include "render/render_model.h"
 #include "tracks/track_manager.h"
 
 namespace vistrane {
-
-// The pixels of a readable picture: rows of `pitch` bytes, top to bottom, in a Direct3D 9 format.
-struct SurfacePixels {
-    const std::uint8_t* bits;
-    std::int32_t pitch;
-    std::int32_t width, height;
-    std::uint32_t format;
-};
-
-// The platform's part of a render. The plug-in binds the Direct3D 9 and Win32 versions; the
-// defaults read no picture and make folders with the C library's means.
-struct RenderHooks {
-    // Reads the picture the host has just drawn on `device` (its back buffer, resolved first when
-    // multisampled) and calls use with its pixels while they are readable; false when it could not.
-    bool (*readPicture)(void* device, void (*use)(const SurfacePixels& pixels, void* context), void* context);
-    // Makes one folder: 0 made, 1 it exists already, 2 it cannot be made.
-    std::int32_t (*makeFolder)(const char* path);
-    // Seconds on a clock that never goes back.
-    double (*seconds)();
-    // Lets go of what readPicture keeps between frames on the device (before a device Reset).
-    void (*releaseSurfaces)();
-};
-
-extern RenderHooks renderHooks;
-void ResetRenderHooks();
 
 // The folder of the render folders, relative to the host's working directory; tests point it
 // elsewhere. The plug-in's is "scripts\Vistrane\Renders".

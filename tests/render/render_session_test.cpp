@@ -1,6 +1,7 @@
 // Renders driven through the frame update as the host drives it: the host's camera update stores
 // the view, the host draws its picture with it, and the frame update takes that picture and poses
 // the next sub-frame. The fake picture is a grey level from the drawn camera's x position.
+#include "common/platform.h"
 #include "render/render_session.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +72,9 @@ class RenderSessionTest : public test::TrackTest {
         renderSettings = RenderSettings{};
         picture = FakePicture{};
         DrawPicture();
-        ResetRenderHooks();
-        renderHooks.readPicture = ReadFakePicture;
-        renderHooks.seconds = FakeSeconds;
+        ResetPlatform();
+        platform.renderHooks.readPicture = ReadFakePicture;
+        platform.renderHooks.seconds = FakeSeconds;
         static int serial = 0;
         root = fs::temp_directory_path() /
                ("vistrane-renders-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
@@ -85,7 +86,7 @@ class RenderSessionTest : public test::TrackTest {
     }
     void TearDown() override {
         ResetRenderSession();
-        ResetRenderHooks();
+        ResetPlatform();
         renderRootFolder = savedRoot;
         std::error_code ignored;
         fs::remove_all(root, ignored);
@@ -444,7 +445,7 @@ TEST_F(RenderSessionTest, ProgressTellsTheFrameAndTheTimeLeft) {
     StartRender();
     EXPECT_EQ(RenderProgressText(), "Rendering frame 1 of 61");
     static double now = 0.0;
-    renderHooks.seconds = [] { return now; };
+    platform.renderHooks.seconds = [] { return now; };
     renderSession.startSeconds = 0.0;
     for (int i = 0; i < 11; ++i) HostFrame();
     now = 2.0; // 10 frames in 2 s: 51 left take about 10 s

@@ -36,7 +36,7 @@ class RenderWindowTest : public test::TrackTest {
     void SetUp() override {
         TrackTest::SetUp();
         ResetRenderSession();
-        ResetRenderHooks();
+        ResetPlatform();
         renderSettings = RenderSettings{};
         ResetPlatform();
         writes.clear();
