@@ -5,6 +5,7 @@
 #include "common/tool_state.h"
 #include "imgui.h"
 #include "overlay/overlay_config.h"
+#include "overlay/overlay_widgets.h"
 #include "render/render_model.h"
 #include "render/render_session.h"
 #include "settings/settings_file.h"
@@ -14,8 +15,6 @@
 namespace vistrane {
 
 namespace {
-
-constexpr ImU32 errorRed = 0xFF3C3CFF;
 
 // No title bar (the window sits in the strip above the main window), sized to its contents.
 constexpr ImGuiWindowFlags renderWindowFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
@@ -73,7 +72,7 @@ void DrawRenderControls() {
     // The progress is drawn after the frame was taken, so it is never in a frame.
     const std::string progress = RenderProgressText();
     const bool error = !active && renderSession.messageIsError;
-    if (error) ImGui::PushStyleColor(ImGuiCol_Text, errorRed);
+    if (error) ImGui::PushStyleColor(ImGuiCol_Text, errorTextColour);
     ImGui::TextUnformatted(progress.empty() ? "Renders the current track to PNG frames" : progress.c_str());
     if (error) ImGui::PopStyleColor();
 }

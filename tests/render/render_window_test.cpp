@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "overlay/overlay_widgets.h"
 #include "render/render_model.h"
 #include "render/render_session.h"
 #include "settings/profile_writer.h"
@@ -110,7 +111,7 @@ TEST_F(RenderWindowTest, RenderStartsTheCurrentTrackAndStopCancelsIt) {
     EXPECT_FALSE(RenderActive());
     const test::UiText refused = test::FindText("A render needs a track of two nodes or more.");
     ASSERT_TRUE(refused.found);
-    EXPECT_EQ(refused.colour, 0xFF3C3CFFu); // red
+    EXPECT_EQ(refused.colour, errorTextColour); // the overlay's red
 
     Node(10.0f, 2.0f);
     ASSERT_TRUE(test::Click("RENDER"));
