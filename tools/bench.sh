@@ -31,6 +31,9 @@ count demo_window 50
 for tab in camera tracks materials misc about; do count "overlay_$tab" 50; done
 count read_bytes_100000 5
 count load_track_100000 5
+count frame_hidden_autosave_pending 2000
+count autosave_copy_10x1000 50
+count autosave_10x1000 5
 count render_copy_720 5
 count render_copy_1080 5
 
@@ -43,6 +46,9 @@ for tab in camera tracks materials misc about; do
   echo "Overlay $tab tab / demo window:  $(ratio overlay_$tab demo_window) (target <= 0.5)"
 done
 echo "Load 100,000-node track / read bytes: $(ratio load_track_100000 read_bytes_100000) (target <= 3)"
+echo "Frame while an autosave is pending / hidden frame:       $(ratio frame_hidden_autosave_pending frame_hidden)"
+echo "Autosave's copy under the lock, 10 x 1,000 nodes / frame: $(ratio autosave_copy_10x1000 frame_hidden)"
+echo "Whole autosave, 10 x 1,000 nodes / hidden frame:         $(ratio autosave_10x1000 frame_hidden)"
 echo "Render copy of one picture / one overlay frame (TRACKS tab): 1280 x 720 $(ratio render_copy_720 overlay_tracks), 1920 x 1080 $(ratio render_copy_1080 overlay_tracks)"
 "$bench" --render-memory
 echo

@@ -1,5 +1,6 @@
 #include "common/platform.h"
 
+#include "common/platform_files.h"
 #include "common/profile_writer.h"
 
 #include <chrono>
@@ -34,7 +35,7 @@ FontData NoFontResource(int) {
 bool NoPicture(void*, void (*)(const SurfacePixels&, void*), void*) {
     return false;
 }
-std::int32_t MakeFolderPortable(const char* path) {
+std::int32_t MakeRenderFolderPortable(const char* path) {
 #ifdef _WIN32
     (void)path;
     return 2; // the plug-in binds the Win32 version
@@ -51,18 +52,26 @@ double SteadySeconds() {
 }
 
 const Platform defaultPlatform = {
-    NoCursor,                                                      // getCursorPos
-    IgnoreSetCursor,                                               // setCursorPos
-    IgnoreShowCursor,                                              // showCursor
-    NoGamepad,                                                     // getGamepadState
-    WriteProfileStringPortable,                                    // writeProfileString
-    IgnoreLink,                                                    // openLink
-    NotConsumed,                                                   // overlayWndProcHandler
-    NotConsumed,                                                   // callPreviousWndProc
-    {nullptr, nullptr},                                            // hostFunctions
-    {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork},      // overlayHooks
-    NoFontResource,                                                // loadFontResource
-    {NoPicture, MakeFolderPortable, SteadySeconds, NoOverlayWork}, // renderHooks
+    NoCursor,                                                            // getCursorPos
+    IgnoreSetCursor,                                                     // setCursorPos
+    IgnoreShowCursor,                                                    // showCursor
+    NoGamepad,                                                           // getGamepadState
+    WriteProfileStringPortable,                                          // writeProfileString
+    IgnoreLink,                                                          // openLink
+    NotConsumed,                                                         // overlayWndProcHandler
+    NotConsumed,                                                         // callPreviousWndProc
+    {nullptr, nullptr},                                                  // hostFunctions
+    {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork},            // overlayHooks
+    NoFontResource,                                                      // loadFontResource
+    WriteFilePortable,                                                   // writeFile
+    CommitFilePortable,                                                  // commitFile
+    ReplaceFilePortable,                                                 // replaceFile
+    RemoveFilePortable,                                                  // removeFile
+    MakeFolderPortable,                                                  // makeFolder
+    ListFolderPortable,                                                  // listFolder
+    ClockSecondsPortable,                                                // clockSeconds
+    LocalTimePortable,                                                   // localTime
+    {NoPicture, MakeRenderFolderPortable, SteadySeconds, NoOverlayWork}, // renderHooks
 };
 
 } // namespace
