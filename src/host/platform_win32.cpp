@@ -87,9 +87,9 @@ void BindPlatform() {
          HostCode<HostVoidFunction>(HostGame::hostRemoveTireSkids)},                   // hostFunctions
         {InitOverlayOnDevice, DrawOverlayFrame, RecoverOverlayFrame, TearDownOverlay}, // overlayHooks
         FindFontResource,                                                              // loadFontResource
-        Win32RenderHooks(),                                                            // renderHooks
     };
     BindPlatformFiles();
+    platform.renderHooks = Win32RenderHooks();
 }
 
 } // namespace vistrane
