@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 xvfb xauth
   fonts-dejavu-core fonts-lato
+  locales
   zip xz-utils ca-certificates cmark-gfm
 )
 
