@@ -11,10 +11,6 @@ if [ ! -f "$paths" ]; then
   echo "demo: the Windows build is missing; run tools/run.sh" >&2
   exit 1
 fi
-if ! grep -q 'Vistrane.asi' "$paths"; then
-  echo "demo: the plug-in (Vistrane.asi) is not part of this build yet" >&2
-  exit 1
-fi
 
 export WINEPREFIX="$root/build/wineprefix"
 export WINEDEBUG=-all

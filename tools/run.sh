@@ -7,6 +7,4 @@ cd "$root"
 tools/setup.sh
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "$(nproc)"
-if [ -x tools/demo.sh ]; then
-  exec tools/demo.sh
-fi
+exec tools/demo.sh

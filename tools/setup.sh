@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 xvfb xauth
   fonts-dejavu-core fonts-lato

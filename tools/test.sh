@@ -8,6 +8,25 @@ jobs=$(nproc)
 
 tools/setup.sh
 
+# Every preset (and the format check) runs whatever the others gave; a line each at the end says
+# how it went, so that a failure in an early preset is not hidden some thousand lines up.
+results=()
+passed=0
+failed=()
+run_preset() {
+  local name=$1
+  shift
+  if "$@"; then
+    results+=("test: $name passed")
+    passed=$((passed + 1))
+  else
+    results+=("test: $name FAILED")
+    failed+=("$name")
+  fi
+}
+# The sources follow .clang-format (checked before building, but it does not stop the run).
+run_preset format tools/check-sources.sh
+
 # native: the tests and benchmarks; native-asan: the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer; native-tsan: the test binary under ThreadSanitizer; fuzz: the
 # libFuzzer targets (clang), each run as a test for a minute; mingw: the plug-in and the Windows
@@ -24,22 +43,6 @@ trap stop_virtual_display EXIT
 start_virtual_display
 prepare_wine_prefix
 
-# Every preset runs whatever the others gave; a line each at the end says how it went, so that a
-# failure in an early preset is not hidden some thousand lines up.
-results=()
-passed=0
-failed=()
-run_preset() {
-  local name=$1
-  shift
-  if "$@"; then
-    results+=("test: $name passed")
-    passed=$((passed + 1))
-  else
-    results+=("test: $name FAILED")
-    failed+=("$name")
-  fi
-}
 run_preset mingw ctest --preset mingw -j "$jobs"
 run_preset native-asan ctest --preset native-asan -j "$jobs"
 run_preset fuzz ctest --preset fuzz -j "$jobs"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/exception_boundary.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "tracks/track_manager.h"
@@ -88,8 +89,9 @@ Mat4 BuildViewMatrix(const Mat4& transform, const Vec3& position, CameraMode mod
     return InvertMatrix(out);
 }
 
-void CameraUpdateOverride(HostAddress receiver, float* view) {
-    if (receiver != HostCamera::hostMainCamera) return;
+namespace {
+
+void OverrideView(float* view) {
     ToolLock lock(ToolMutex());
 
     // Always the game's own camera: taken before any replacement, whether or not ours is enabled.
@@ -115,6 +117,14 @@ void CameraUpdateOverride(HostAddress receiver, float* view) {
         }
     }
     std::memcpy(view, replaced.m, sizeof replaced.m);
+}
+
+} // namespace
+
+void CameraUpdateOverride(HostAddress receiver, float* view) {
+    if (receiver != HostCamera::hostMainCamera) return;
+    // The view is written only at the very end: cut short, the override leaves the host's own.
+    AbsorbExceptions([view] { OverrideView(view); });
 }
 
 } // namespace vistrane

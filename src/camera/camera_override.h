@@ -19,7 +19,8 @@ constexpr HostAddress hostCarChain = 0x9B37CC;     // game state 6: pointer chai
 
 // The logic of the host camera update detour, run before the host's own update: records the
 // game camera, and while the tool camera is enabled replaces the view matrix at `view` and
-// writes the FOV. The caller then calls the host's own function with the same arguments.
+// writes the FOV. The caller then calls the host's own function with the same arguments. An
+// exception on the way is dropped and leaves the host's view as the host gave it.
 void CameraUpdateOverride(HostAddress receiver, float* view);
 
 // View matrix of a camera record (its transform and position) in the given mode; target is the

@@ -6,22 +6,36 @@ namespace vistrane {
 
 namespace {
 
-bool NoCursor(ScreenPoint*) { return false; }
+bool NoCursor(ScreenPoint*) {
+    return false;
+}
 void IgnoreSetCursor(std::int32_t, std::int32_t) {}
 void IgnoreShowCursor(bool) {}
-std::uint32_t NoGamepad(std::uint32_t, XINPUT_STATE*) { return 1167; } // ERROR_DEVICE_NOT_CONNECTED
+std::uint32_t NoGamepad(std::uint32_t, XINPUT_STATE*) {
+    return 1167; // ERROR_DEVICE_NOT_CONNECTED
+}
 void IgnoreLink(const char*) {}
-std::intptr_t NotConsumed(void*, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
+std::intptr_t NotConsumed(void*, std::uint32_t, std::uintptr_t, std::intptr_t) {
+    return 0;
+}
 
 const Platform defaultPlatform = {
-    NoCursor, IgnoreSetCursor, IgnoreShowCursor, NoGamepad, WriteProfileStringPortable,
-    IgnoreLink, NotConsumed, NotConsumed,
+    NoCursor,                   // getCursorPos
+    IgnoreSetCursor,            // setCursorPos
+    IgnoreShowCursor,           // showCursor
+    NoGamepad,                  // getGamepadState
+    WriteProfileStringPortable, // writeProfileString
+    IgnoreLink,                 // openLink
+    NotConsumed,                // overlayWndProcHandler
+    NotConsumed,                // callPreviousWndProc
 };
 
 } // namespace
 
 Platform platform = defaultPlatform;
 
-void ResetPlatform() { platform = defaultPlatform; }
+void ResetPlatform() {
+    platform = defaultPlatform;
+}
 
 } // namespace vistrane

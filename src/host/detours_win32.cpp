@@ -4,17 +4,15 @@
 #include <d3d9.h>
 
 #include "camera/camera_override.h"
-#include "common/tool_lock.h"
 #include "host/frame_update.h"
 #include "host/host_game.h"
-#include "host/minhook.h"
+#include "host/inline_hook.h"
 #include "host/plugin_win32.h"
 
 namespace vistrane {
 
 namespace {
 
-using ResetFunction = HRESULT(WINAPI*)(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters);
 // The host's camera update: thiscall, the camera in ECX, two stack arguments that it removes. As
 // fastcall with an unused EDX argument it has the same form.
 using CameraUpdateFunction = std::uint32_t(__fastcall*)(void* camera, void* unusedEdx, float* view,
@@ -38,11 +36,7 @@ HRESULT WINAPI EndSceneDetour(IDirect3DDevice9* device) {
 }
 
 HRESULT WINAPI ResetDetour(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters) {
-    {
-        ToolLock lock(ToolMutex());
-        TearDownOverlay();
-    }
-    return hostReset(device, parameters);
+    return ResetUpdate(device, parameters, hostReset);
 }
 
 std::uint32_t __fastcall CameraUpdateDetour(void* camera, void* unusedEdx, float* view, float value) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/exception_boundary.h"
 #include "common/load_order.h"
 #include "common/tool_state.h"
 #include "host/plugin_win32.h"
@@ -29,10 +30,14 @@ std::string PluginFileName() {
 
 // While the library loads: the settings file beside the plug-in is read and parsed. Without a
 // file name of our own the settings stay empty (every read gives its default).
+// An exception here would end the host inside its loader: the settings then stay as far as they
+// were read.
 struct SettingsLoad {
     SettingsLoad() {
-        const std::string pluginFile = PluginFileName();
-        if (!pluginFile.empty()) LoadSettingsFile(SettingsPathBesideModule(pluginFile));
+        AbsorbExceptions([] {
+            const std::string pluginFile = PluginFileName();
+            if (!pluginFile.empty()) LoadSettingsFile(SettingsPathBesideModule(pluginFile));
+        });
     }
 } settingsLoad VISTRANE_LOAD_STEP(3);
 
@@ -42,7 +47,7 @@ const char unsupportedHostText[] = "This .exe is not supported.\n"
                                    "(entry point 0x3C4040) and cannot run with this one.";
 
 DWORD WINAPI SetupThreadStart(LPVOID) {
-    SetupThread();
+    AbsorbExceptions(SetupThread);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "host/frame_update.h"
 
 #include "camera/camera_controls.h"
+#include "common/exception_boundary.h"
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
@@ -12,9 +13,9 @@ namespace vistrane {
 namespace {
 
 void NoOverlay(void*) {}
-void NoOverlayFrame() {}
+void NoOverlayWork() {}
 
-const OverlayHooks defaultOverlayHooks = {NoOverlay, NoOverlayFrame};
+const OverlayHooks defaultOverlayHooks = {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork};
 
 // The cursor position into `point`; false (and `point` untouched) when it cannot be read.
 bool ReadCursor(ScreenPoint* point) {
@@ -77,6 +78,23 @@ void GamepadCommands() {
     if (pressed & XINPUT_GAMEPAD_X) AddCameraNode();
 }
 
+// The tool's part of a frame, under the tool lock.
+void ToolFrame(void* device) {
+    overlayHooks.initOverlay(device);
+    if (toolState.overlayVisible) overlayHooks.drawOverlayFrame();
+
+    if (toolState.cameraEnabled) {
+        MoveCamera();
+    } else {
+        ReadCursor(&toolState.mouseAnchor);
+    }
+
+    PollGamepad();
+    if (!toolState.gamepadInputDisabled) GamepadCommands();
+
+    if (toolState.overlayVisible) ReadCursor(&toolState.overlayCursor);
+}
+
 } // namespace
 
 OverlayHooks overlayHooks = defaultOverlayHooks;
@@ -86,23 +104,19 @@ void ResetOverlayHooks() {
 }
 
 std::int32_t FrameUpdate(void* device, EndSceneFunction hostEndScene) {
-    {
+    AbsorbExceptions([device] {
         ToolLock lock(ToolMutex());
-        overlayHooks.initOverlay(device);
-        if (toolState.overlayVisible) overlayHooks.drawOverlayFrame();
-
-        if (toolState.cameraEnabled) {
-            MoveCamera();
-        } else {
-            ReadCursor(&toolState.mouseAnchor);
-        }
-
-        PollGamepad();
-        if (!toolState.gamepadInputDisabled) GamepadCommands();
-
-        if (toolState.overlayVisible) ReadCursor(&toolState.overlayCursor);
-    }
+        if (!AbsorbExceptions([device] { ToolFrame(device); })) overlayHooks.recoverOverlayFrame();
+    });
     return hostEndScene ? hostEndScene(device) : 0;
+}
+
+std::int32_t ResetUpdate(void* device, void* parameters, ResetFunction hostReset) {
+    AbsorbExceptions([] {
+        ToolLock lock(ToolMutex());
+        overlayHooks.tearDownOverlay();
+    });
+    return hostReset(device, parameters);
 }
 
 } // namespace vistrane

@@ -39,14 +39,14 @@ template <class T> inline void HostWrite(HostAddress address, T value) {
 // The host addresses that several subsystems use. Addresses that one subsystem alone uses are
 // defined beside the code that uses them.
 namespace HostGame {
-constexpr HostAddress hostFrameTime = 0x9259BC;     // float, seconds of the last frame
-constexpr HostAddress hostGameSpeed = 0x901B1C;     // float, 1.0 normal, 0.0 frozen
-constexpr HostAddress hostHudEnabled = 0x8F374C;    // byte, HUD drawn while nonzero
-constexpr HostAddress hostDevicePointer = 0x982BDC; // IDirect3DDevice9*, null until created
-constexpr HostAddress hostWindow = 0x982BF4;        // HWND of the main window
-constexpr HostAddress hostCameraUpdate = 0x4700D0;  // thiscall (camera, float* view, float), callee pops
-constexpr HostAddress hostLookAt = 0x6CF0A0;        // cdecl (float* out, eye, at, up), each 4 floats
-constexpr HostAddress hostMaterialList = 0x91C170;  // head of the circular material list
+constexpr HostAddress hostFrameTime = 0x9259BC;       // float, seconds of the last frame
+constexpr HostAddress hostGameSpeed = 0x901B1C;       // float, 1.0 normal, 0.0 frozen
+constexpr HostAddress hostHudEnabled = 0x8F374C;      // byte, HUD drawn while nonzero
+constexpr HostAddress hostDevicePointer = 0x982BDC;   // IDirect3DDevice9*, null until created
+constexpr HostAddress hostWindow = 0x982BF4;          // HWND of the main window
+constexpr HostAddress hostCameraUpdate = 0x4700D0;    // thiscall (camera, float* view, float), callee pops
+constexpr HostAddress hostLookAt = 0x6CF0A0;          // cdecl (float* out, eye, at, up), each 4 floats
+constexpr HostAddress hostMaterialList = 0x91C170;    // head of the circular material list
 constexpr HostAddress hostRemoveTireSkids = 0x7451A0; // cdecl, no arguments
 } // namespace HostGame
 
@@ -57,7 +57,8 @@ constexpr HostAddress hostRemoveTireSkids = 0x7451A0; // cdecl, no arguments
 #else
 #define VISTRANE_CDECL
 #endif
-using HostLookAtFunction = void(VISTRANE_CDECL*)(float* out, const float* eye, const float* at, const float* up);
+using HostLookAtFunction = void(VISTRANE_CDECL*)(float* out, const float* eye, const float* at,
+                                                 const float* up);
 using HostVoidFunction = void(VISTRANE_CDECL*)();
 
 struct HostFunctions {

@@ -28,8 +28,8 @@ void ApplyHostPatches();
 // Binds the platform table to Win32, XInput, shell32 and the overlay's Win32 backend.
 void BindPlatform();
 
-// MinHook on the device's Reset (slot 16) and EndScene (slot 42) and on the host camera update,
-// then every hook enabled. device is the host's IDirect3DDevice9.
+// Hooks (host/inline_hook.h) on the device's Reset (slot 16) and EndScene (slot 42) and on the
+// host camera update, then every hook enabled. device is the host's IDirect3DDevice9.
 void InstallDetours(HostAddress device);
 HRESULT WINAPI EndSceneDetour(IDirect3DDevice9* device);
 HRESULT WINAPI ResetDetour(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters);

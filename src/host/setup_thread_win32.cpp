@@ -20,9 +20,7 @@ void SetupThread() {
     // The tables of platform calls are in place before anything can call through them.
     BindPlatform();
     BindOverlay();
-    LoadToolSettings();
-    ApplyHostPatches();
-    InstallDetours(WaitForHostDevice(SleepMilliseconds));
+    RunSetup(SetupSteps{LoadToolSettings, ApplyHostPatches, SleepMilliseconds, InstallDetours});
 }
 
 } // namespace vistrane

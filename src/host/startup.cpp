@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/exception_boundary.h"
+
 namespace vistrane {
 
 std::uint32_t ImageEntryPoint(const void* image) {
@@ -54,6 +56,14 @@ HostAddress WaitForHostDevice(void (*sleep)(std::uint32_t milliseconds)) {
         sleep(HostStartup::deviceWaitMilliseconds);
     } while (device == 0);
     return device;
+}
+
+void RunSetup(const SetupSteps& steps) noexcept {
+    AbsorbExceptions(steps.takeSettings);
+    AbsorbExceptions([&steps] {
+        steps.patchHost();
+        steps.installDetours(WaitForHostDevice(steps.sleep));
+    });
 }
 
 } // namespace vistrane

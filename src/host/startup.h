@@ -43,4 +43,18 @@ bool WriteNops(HostAddress site, std::uint32_t count, const CodeProtection& prot
 // was null, so it always sleeps at least once. Returns the device's host address.
 HostAddress WaitForHostDevice(void (*sleep)(std::uint32_t milliseconds));
 
+// The set-up thread's steps after the platform bindings.
+struct SetupSteps {
+    void (*takeSettings)();                     // the settings into the tool state
+    void (*patchHost)();                        // the two host code patches
+    void (*sleep)(std::uint32_t milliseconds);  // the wait between two looks for the device
+    void (*installDetours)(HostAddress device); // the three detours on the host's device
+};
+
+// Runs the steps in that order: settings, patches, the wait for the host's device, the detours.
+// No exception leaves it. One while the settings are taken leaves those not yet taken at their
+// defaults, and the set-up goes on; one in a later step ends the set-up there (the host runs on
+// without the steps not reached).
+void RunSetup(const SetupSteps& steps) noexcept;
+
 } // namespace vistrane

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/minhook.h"
+#include "host/inline_hook.h"
 
 namespace vistrane {
 

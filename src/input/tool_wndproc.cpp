@@ -1,6 +1,7 @@
 #include "input/tool_wndproc.h"
 
 #include "camera/free_camera.h"
+#include "common/exception_boundary.h"
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
@@ -77,16 +78,22 @@ void OnKeyDown(std::uintptr_t key) {
 }
 
 std::intptr_t ToolWndProc(void* window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    {
+    bool consumed = false;
+    // A message whose handling threw goes on to the host as if the tool had not seen it.
+    AbsorbExceptions([&] {
         ToolLock lock(ToolMutex());
-        if (toolState.overlayVisible && platform.overlayWndProcHandler(window, message, wParam, lParam) != 0)
-            return 1;
+        if (toolState.overlayVisible &&
+            platform.overlayWndProcHandler(window, message, wParam, lParam) != 0) {
+            consumed = true;
+            return;
+        }
         if (message == windowMessageKeyDown) {
             OnKeyDown(wParam);
         } else if (message == windowMessageKeyUp && wParam >= 1 && wParam <= 254) {
             toolState.keyHeld[wParam] = 0;
         }
-    }
+    });
+    if (consumed) return 1;
     // The host's procedure may wait for its render thread, which may be waiting for this lock in
     // the frame update: it runs without the lock.
     return platform.callPreviousWndProc(window, message, wParam, lParam);

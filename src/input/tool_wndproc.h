@@ -18,6 +18,7 @@ constexpr std::uint32_t windowMessageKeyUp = 0x0101;   // WM_KEYUP
 // (a message it consumes goes no further and gives 1), key-downs fire the hotkeys, key-ups
 // release held keys, and then the host's own procedure gets the message and its result is
 // returned. The tool lock is held for our part and released before the host's procedure runs.
+// An exception in our part is dropped and the message goes on to the host's procedure.
 std::intptr_t ToolWndProc(void* window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
 // The hotkeys of one key-down of virtual-key code `key`. A hotkey fires when its code equals the

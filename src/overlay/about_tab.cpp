@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/platform.h"
+#include "common/tool_lock.h"
 #include "imgui.h"
 #include "overlay/about_texts.h"
 #include "overlay/overlay_config.h"
@@ -11,6 +12,10 @@
 namespace vistrane {
 
 namespace {
+
+void OpenLink(const char* url) {
+    platform.openLink(url);
+}
 
 // Moves the cursor 20 x scale further down than where it stands.
 void Gap(float scale) {
@@ -63,8 +68,9 @@ void DrawAboutTab() {
 
     // Placed from the window's top-left corner, whatever the texts above took.
     ImGui::SetCursorPos(ImVec2(10.0f * scale, 340.0f * scale));
+    // The shell may hold a conversation with other windows before it returns: not under the lock.
     if (ImGui::Button(AboutTexts::linkButton, ImVec2(120.0f * scale, 30.0f * scale)))
-        platform.openLink(AboutLinkTarget().c_str());
+        CallAfterToolLock(OpenLink, AboutLinkTarget());
 }
 
 } // namespace vistrane

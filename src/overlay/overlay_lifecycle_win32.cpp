@@ -13,6 +13,7 @@
 #include "host/host_game.h"
 #include "host/plugin_win32.h"
 #include "input/tool_wndproc.h"
+#include "overlay/frame_recovery.h"
 #include "overlay/main_window.h"
 #include "overlay/overlay_config.h"
 
@@ -100,7 +101,7 @@ void TearDownOverlay() {
 
 void BindOverlay() {
     loadFontResource = FindFontResource;
-    overlayHooks = OverlayHooks{InitOverlayOnDevice, DrawOverlayFrame};
+    overlayHooks = OverlayHooks{InitOverlayOnDevice, DrawOverlayFrame, RecoverOverlayFrame, TearDownOverlay};
 }
 
 } // namespace vistrane

@@ -120,7 +120,9 @@ void WriteProfileStringPortable(const char* section, const char* key, const char
 
     const std::string wantedSection = Trimmed(section);
     const std::string wantedKey = Trimmed(key);
-    const std::string newValue = SkipLeading(value); // the writer drops the value's leading blanks
+    // The key's line is the key, "=" and the value text exactly as given: the tool writes its
+    // values with a leading blank (" 1", " 12.500000"), and that blank stays.
+    const std::string newValue = value;
 
     // Find the first section of that name; the lines before the first header form the section
     // with the empty name.
@@ -163,8 +165,9 @@ void WriteProfileStringPortable(const char* section, const char* key, const char
             if (info.kind == LineKind::Blank) continue;
             lastEntry = i + 1;
             if (EqualIgnoringCase(info.name, wantedKey)) {
-                if (info.hasValue && info.value == newValue) return; // nothing changes, nothing is written
-                lines[i].text = info.name + "=" + newValue;          // the whole line, comment included
+                const std::string line = info.name + "=" + newValue;
+                if (lines[i].text == line) return; // nothing changes, nothing is written
+                lines[i].text = line;              // the whole line, comment included
                 keyFound = true;
                 break;
             }

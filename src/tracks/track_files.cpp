@@ -159,6 +159,9 @@ bool LoadTrackFile(std::int32_t index) {
     // Every promised record must be in the file before anything is sized by the count.
     const auto available = static_cast<unsigned long>(size - static_cast<long>(headerSize)) / recordSize;
     if (static_cast<unsigned long>(count) > available) return false;
+    // A count that the file backs may still be more than a node list can hold in a 32-bit process
+    // (a 1.3 GB file already is); reserving it would throw std::length_error.
+    if (static_cast<std::size_t>(count) > TrackNodes().max_size()) return false;
 
     auto track = std::make_unique<CameraTrack>();
     track->name = fileName;

@@ -32,7 +32,8 @@ bool SaveTrackFile(const char* name);
 // Reads trackFileList[index] and appends it as a new track named after the file (extension
 // included), which becomes current. False, with no track added, when the index is not listed,
 // the file cannot be opened, or it is not a whole track file: shorter than its header and node
-// count promise, a negative node count, or a camera mode outside -1..2.
+// count promise, a negative node count, more nodes than a node list can hold (a count that a
+// 32-bit process cannot reserve), or a camera mode outside -1..2.
 bool LoadTrackFile(std::int32_t index);
 
 // Replaces trackFileList with the names in trackFolder (not its subfolders), "." and ".." left

@@ -25,14 +25,14 @@ constexpr ImVec4 removeHovered(0.8627451f, 0.011764706f, 0.003921569f, 0.6666667
 
 // The values that decide which controls are enabled, taken once at the start of the frame.
 struct TabState {
-    bool playing;       // P
-    bool camera;        // C
-    bool hasTracks;     // T
-    bool hasNodes;      // N
-    bool modeMatches;   // M
-    bool modeWarning;   // W
-    std::int32_t nodes; // K
-    std::int32_t mode;  // the current track's mode
+    bool playing;       // a track is playing
+    bool camera;        // the free camera is on
+    bool hasTracks;     // at least one track exists
+    bool hasNodes;      // the current track has at least one node
+    bool modeMatches;   // the current track's mode is not set (-1) or is the camera's mode
+    bool modeWarning;   // the current track's mode is set and differs from the camera's mode
+    std::int32_t nodes; // the current track's node count (0 without a current track)
+    std::int32_t mode;  // the current track's mode (-1 without a current track)
 };
 
 TabState ReadTabState() {

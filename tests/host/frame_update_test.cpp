@@ -188,6 +188,53 @@ TEST_F(FrameUpdateTest, PlayingTrackAdvancesInsteadOfTheKeyboardAndMouseLookStil
     EXPECT_TRUE(SamePose(freeCamera, expected)); // turned by the mouse, not moved by the key
 }
 
+TEST_F(FrameUpdateTest, GamepadControlsActOnThePadAsPolledInThePreviousFrame) {
+    EnableCamera();
+    toolState.moveSpeed = 100.0f;
+    desktop.padConnected = true;
+    const Vec3 start = freeCamera.position;
+
+    // The stick goes over in this frame: it is only polled, the camera stays.
+    desktop.pad.Gamepad.sThumbLY = 30000;
+    FrameUpdate(hostDevice);
+    EXPECT_EQ(std::memcmp(&freeCamera.position, &start, sizeof start), 0);
+
+    // Released before the next frame: that frame still moves by the stick it polled last time.
+    desktop.pad = {};
+    const FreeCamera expected = CameraAfter([] { GamepadControls(); });
+    FrameUpdate(hostDevice);
+    EXPECT_TRUE(SamePose(freeCamera, expected));
+    EXPECT_NEAR(freeCamera.position.x - start.x, 30000.0f / 100000.0f * 0.016f * 100.0f, 1e-4f);
+
+    // And the frame after it, on the released stick, no more.
+    const Vec3 moved = freeCamera.position;
+    FrameUpdate(hostDevice);
+    EXPECT_EQ(std::memcmp(&freeCamera.position, &moved, sizeof moved), 0);
+}
+
+TEST_F(FrameUpdateTest, GamepadStillFliesTheFreeCameraWhileATrackPlays) {
+    EnableCamera();
+    RecordTwoNodeTrack();
+    PlayTrack();
+    toolState.moveSpeed = 100.0f;
+    desktop.padConnected = true;
+    desktop.pad.Gamepad.sThumbLY = 30000;
+    desktop.pad.Gamepad.sThumbRX = 12000;
+    FrameUpdate(hostDevice); // polls the sticks
+    ASSERT_TRUE(trackManager.playing);
+
+    const Vec3 start = freeCamera.position;
+    const FreeCamera expected = CameraAfter([] {
+        GamepadControls();
+        MouseRotation(0, 0);
+    });
+    FrameUpdate(hostDevice);
+    EXPECT_TRUE(trackManager.playing);
+    EXPECT_FLOAT_EQ(CurrentTrack()->elapsed, 2 * 0.016f); // the track went on playing meanwhile
+    EXPECT_TRUE(SamePose(freeCamera, expected));
+    EXPECT_GT(freeCamera.position.x - start.x, 0.4f); // forward by the left stick, as it turned
+}
+
 TEST_F(FrameUpdateTest, KeyboardMovesTheCameraWhileNothingPlays) {
     EnableCamera();
     toolState.keyHeld[keyForward] = 1;

@@ -410,14 +410,14 @@ TEST_F(HotkeyTest, ToggleMouseInputRewritesOnlyItsLineOfTheSettingsFile) {
     Press(keyToggleMouseInput);
     EXPECT_EQ(FileBytes(path), "; camera tool\r\n"
                                "[GENERAL]\r\n"
-                               "UseMouseToRotate=0\r\n"
+                               "UseMouseToRotate= 0\r\n"
                                "GamepadInvert=1\r\n"
                                "[HOTKEYS]\r\n"
                                "ToggleMouseInput=115\r\n");
     Press(keyToggleMouseInput);
     EXPECT_EQ(FileBytes(path), "; camera tool\r\n"
                                "[GENERAL]\r\n"
-                               "UseMouseToRotate=1\r\n"
+                               "UseMouseToRotate= 1\r\n"
                                "GamepadInvert=1\r\n"
                                "[HOTKEYS]\r\n"
                                "ToggleMouseInput=115\r\n");

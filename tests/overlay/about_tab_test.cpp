@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/platform.h"
+#include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "overlay/about_texts.h"
 #include "overlay/main_window.h"
@@ -142,6 +144,35 @@ TEST_P(AboutTabTest, ALinkThatCannotOpenChangesNothing) {
     const std::vector<test::UiText> after = test::AllTexts();
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].text, before[i].text);
+}
+
+TEST_P(AboutTabTest, TheLinkOpensOnlyOnceTheToolLockIsLetGo) {
+    // The shell may talk to other windows before it returns; with the lock held, a window thread
+    // waiting for the lock in the window procedure would never answer it.
+    static std::vector<bool> lockFree;
+    lockFree.clear();
+    platform.openLink = [](const char* url) {
+        bool free = false;
+        std::thread windowThread([&free] {
+            if (ToolMutex().try_lock()) {
+                free = true;
+                ToolMutex().unlock();
+            }
+        });
+        windowThread.join();
+        lockFree.push_back(free);
+        RecordLink(url);
+    };
+    // The frame update holds the lock while it draws the overlay.
+    test::SetUiBody([] {
+        ToolLock lock(ToolMutex());
+        DrawAboutTab();
+    });
+    test::RunFrame();
+    ASSERT_TRUE(test::Click(AboutTexts::linkButton));
+    ASSERT_EQ(openedLinks.size(), 1u);
+    EXPECT_EQ(openedLinks[0], "https://vistrane.example/");
+    EXPECT_EQ(lockFree, std::vector<bool>{true});
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, AboutTabTest, ::testing::Values(1.0f, 2.0f));

@@ -186,10 +186,10 @@ TEST_F(CameraTabTest, SpeedsAreStoredAndWrittenWithALeadingBlank) {
         EXPECT_EQ(writes.back().value, c.valueText);
         test::RunFrame();
     }
-    // The file as the profile writer leaves it (which, like the platform's, drops the blank).
+    // The file as the portable writer leaves it: key, "=" and the value text with its blank.
     EXPECT_EQ(ReadFile(settingsPath),
-              "[CAMERA_SETTINGS]\r\nMoveSpeed=12.500000\r\nRotationSpeed=-5.000000\r\n"
-              "RollSpeed=3.000000\r\nFovSpeed=-2.000000\r\n");
+              "[CAMERA_SETTINGS]\r\nMoveSpeed= 12.500000\r\nRotationSpeed= -5.000000\r\n"
+              "RollSpeed= 3.000000\r\nFovSpeed= -2.000000\r\n");
 }
 
 TEST_F(CameraTabTest, StepButtonsChangeASpeedByOne) {

@@ -58,7 +58,7 @@ TEST_F(ProfileWriterTest, RewritesOnlyTheLineOfTheKey) {
     EXPECT_EQ(result, "; Vistrane settings\r\n"
                       "[GENERAL]\r\n"
                       "; mouse-look on start\r\n"
-                      "UseMouseToRotate=0\r\n"
+                      "UseMouseToRotate= 0\r\n"
                       "  GamepadInvert=1\r\n"
                       "Unused=keep me\r\n"
                       "\r\n"
@@ -69,7 +69,7 @@ TEST_F(ProfileWriterTest, RewritesOnlyTheLineOfTheKey) {
 
 TEST_F(ProfileWriterTest, MatchesSectionAndKeyIgnoringCaseAndKeepsTheFileSpelling) {
     EXPECT_EQ(Write("[general]\nusemousetorotate=1\n", "GENERAL", "UseMouseToRotate", " 0"),
-              "[general]\nusemousetorotate=0\n");
+              "[general]\nusemousetorotate= 0\n");
     EXPECT_EQ(Write("[ GENERAL ]\n  Key  =  1\n", " general ", " KEY ", "2"), "[ GENERAL ]\nKey=2\n");
 }
 
@@ -80,24 +80,24 @@ TEST_F(ProfileWriterTest, AddsAMissingKeyAfterTheLastLineOfItsSection) {
                                                           "UseMouseToRotate = 1 ; 1 = on\r\n"
                                                           "  GamepadInvert=1\r\n"
                                                           "Unused=keep me\r\n"
-                                                          "NewKey=7\r\n"
+                                                          "NewKey= 7\r\n"
                                                           "\r\n"
                                                           "[HOTKEYS]\r\n"
                                                           "ToggleUI=0x2D // Insert\r\n"
                                                           "ToggleMouseInput=77\r\n");
-    EXPECT_EQ(Write("[A]\nk=1", "A", "n", " 2"), "[A]\nk=1\nn=2\n");
+    EXPECT_EQ(Write("[A]\nk=1", "A", "n", " 2"), "[A]\nk=1\nn= 2\n");
     EXPECT_EQ(Write("[A]\n[B]\n", "A", "n", "2"), "[A]\nn=2\n[B]\n");
 }
 
 TEST_F(ProfileWriterTest, AddsAMissingSectionAtTheEnd) {
     EXPECT_EQ(Write("[GENERAL]\r\nA=1\r\n", "CAMERA_SETTINGS", "MoveSpeed", " 10.000000"),
-              "[GENERAL]\r\nA=1\r\n[CAMERA_SETTINGS]\r\nMoveSpeed=10.000000\r\n");
+              "[GENERAL]\r\nA=1\r\n[CAMERA_SETTINGS]\r\nMoveSpeed= 10.000000\r\n");
     EXPECT_EQ(Write("[GENERAL]\nA=1", "X", "k", "v"), "[GENERAL]\nA=1\n[X]\nk=v\n");
 }
 
 TEST_F(ProfileWriterTest, CreatesAMissingFile) {
     WriteProfileStringPortable("GENERAL", "UseMouseToRotate", " 1", path.c_str());
-    EXPECT_EQ(Get(), "[GENERAL]\r\nUseMouseToRotate=1\r\n");
+    EXPECT_EQ(Get(), "[GENERAL]\r\nUseMouseToRotate= 1\r\n");
 }
 
 TEST_F(ProfileWriterTest, ValueRules) {
@@ -106,7 +106,10 @@ TEST_F(ProfileWriterTest, ValueRules) {
         const char* line;
     };
     const Case cases[] = {
-        {" 1", "k=1"}, {"\t 2  ", "k=2  "}, {"", "k="}, {"   ", "k="}, {"a ; b", "k=a ; b"},
+        // The line is the key, "=" and the value text as given, blanks included: a speed written as
+        // " 12.500000" gives "MoveSpeed= 12.500000".
+        {" 1", "k= 1"},   {"\t 2  ", "k=\t 2  "}, {"", "k="},
+        {"   ", "k=   "}, {"a ; b", "k=a ; b"},   {" 12.500000", "k= 12.500000"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Write("[A]\nk=old\n", "A", "k", c.value), std::string("[A]\n") + c.line + "\n") << c.value;
@@ -121,12 +124,13 @@ TEST_F(ProfileWriterTest, FirstSectionAndFirstKeyOfThatName) {
     EXPECT_EQ(Write("[A]\n;k=1\n", "A", "k", "2"), "[A]\n;k=1\nk=2\n");
 }
 
-TEST_F(ProfileWriterTest, AnUnchangedValueLeavesTheFileAlone) {
-    EXPECT_EQ(Write("[A]\n k = 1 \n", "A", "k", " 1"), "[A]\n k = 1 \n");
+TEST_F(ProfileWriterTest, TheKeysLineTakesTheWrittenFormEvenWhenItReadsTheSameValue) {
+    EXPECT_EQ(Write("[A]\n k = 1 \n", "A", "k", " 1"), "[A]\nk= 1\n");
+    EXPECT_EQ(Write("[A]\r\nk= 1\r\n; end\r\n", "A", "k", " 1"), "[A]\r\nk= 1\r\n; end\r\n");
 }
 
 TEST_F(ProfileWriterTest, KeepsAByteOrderMark) {
-    EXPECT_EQ(Write("\xEF\xBB\xBF[GENERAL]\nA=1\n", "GENERAL", "A", " 2"), "\xEF\xBB\xBF[GENERAL]\nA=2\n");
+    EXPECT_EQ(Write("\xEF\xBB\xBF[GENERAL]\nA=1\n", "GENERAL", "A", " 2"), "\xEF\xBB\xBF[GENERAL]\nA= 2\n");
 }
 
 TEST_F(ProfileWriterTest, LinesBeforeTheFirstHeaderFormTheEmptyNamedSection) {

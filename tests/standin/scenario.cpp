@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+#include <winioctl.h>
+
+#include "common/file_bytes.h"
 #include "host_map.h"
 #include "png_writer.h"
 #include "soak.h"
@@ -66,21 +70,6 @@ void Abort(const char* text) {
     scenario.aborted = true;
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    char buffer[4096];
-    std::size_t got;
-    text.clear();
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
-    }
-    std::fclose(file);
-    return true;
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -119,7 +108,7 @@ std::vector<std::string> SplitWords(const std::string& text) {
 
 bool LoadLines(const std::string& path, std::vector<Line>& lines) {
     std::string content;
-    if (!ReadFile(path, content)) {
+    if (!ReadFileBytes(path.c_str(), content)) {
         return false;
     }
     const std::size_t slash = path.find_last_of("/\\");
@@ -407,7 +396,7 @@ double RectFraction(int x0, int y0, int x1, int y1, std::uint32_t rgb, int toler
 
 std::string ReadLines(const std::string& path, bool& found) {
     std::string text;
-    found = ReadFile(path, text);
+    found = ReadFileBytes(path.c_str(), text);
     std::string stripped;
     for (char c : text) {
         if (c != '\r') {
@@ -435,6 +424,27 @@ bool WriteBytes(const std::string& path, const std::string& bytes, const char* m
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+// A file of `size` bytes that begins with `bytes` and holds nothing written after them: sparse
+// where the file system allows, so that a file of gigabytes takes no room on the disk.
+bool WriteSparseFile(const std::string& path, const std::string& bytes, long long size) {
+    MakeFoldersFor(path);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD unused = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+    DWORD written = 0;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    const bool made = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                      written == bytes.size() && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
+                      SetEndOfFile(file);
+    CloseHandle(file);
+    return made;
 }
 
 // --- Commands ------------------------------------------------------------------------------
@@ -506,516 +516,775 @@ void SoakCheck(bool passed, const char* text) {
     Report(passed, "%s", text);
 }
 
+// The index of the line being run. A command that runs a block of lines (repeat) sets it to the
+// block's last line, and the scenario goes on after that.
+std::size_t runningLine = 0;
+
+void RunStep(std::size_t& index);
+
+void PrintCommand() {
+    std::printf("---- %s\n", current->rest.c_str());
+}
+
+// Prints the camera's place, direction and the car's place (for writing scenarios).
+void ShowCommand() {
+    const HostMatrix world = InvertRigid(StoredView());
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    std::printf("---- camera (%.4f, %.4f, %.4f) looking along (%.4f, %.4f, %.4f); car (%.4f, %.4f, "
+                "%.4f); cursor (%ld, %ld)\n",
+                world.m[12], world.m[13], world.m[14], world.m[8], world.m[9], world.m[10],
+                host.carMatrix.m[12], host.carMatrix.m[13], host.carMatrix.m[14], cursor.x, cursor.y);
+}
+
+void DtCommand() {
+    host.frameTime = static_cast<float>(Number(1));
+}
+
+void FramesCommand() {
+    Frames(static_cast<int>(Number(1)));
+}
+
+void SleepCommand() {
+    Sleep(static_cast<DWORD>(Number(1) * 1000.0));
+}
+
+void LoadPluginCommand() {
+    LoadPlugin();
+}
+
+void ExpectPluginCommand() {
+    const bool wantLoaded = Word(1) == "loaded";
+    Report((host.plugin != nullptr) == wantLoaded, "plug-in %s (LoadLibrary gave %p)",
+           wantLoaded ? "loaded" : "refused", static_cast<void*>(host.plugin));
+}
+
+void ExpectMessageBoxCommand() {
+    const int expected = static_cast<int>(Number(1));
+    Report(host.messageBoxes == expected, "%d message box(es), expected %d", host.messageBoxes, expected);
+}
+
+void ExpectMessageCaptionCommand() {
+    Report(host.messageBoxCaption == current->rest, "message box caption \"%s\"",
+           host.messageBoxCaption.c_str());
+}
+
+// expect-message-line N TEXT: line N (from 1) of the message box text starts with TEXT.
+void ExpectMessageLineCommand() {
+    const int lineNumber = static_cast<int>(Number(1));
+    const std::vector<std::string> lines = SplitLines(host.messageBoxText);
+    const std::string text =
+        lineNumber >= 1 && lineNumber <= static_cast<int>(lines.size()) ? lines[lineNumber - 1] : "";
+    const std::string wanted = current->rest.substr(current->rest.find_first_of(" \t") + 1);
+    Report(text.compare(0, wanted.size(), wanted) == 0 && !wanted.empty(), "message line %d \"%s\"",
+           lineNumber, text.c_str());
+}
+
+void ExpectMessageLinesCommand() {
+    const int count = static_cast<int>(SplitLines(host.messageBoxText).size());
+    Report(count == static_cast<int>(Number(1)), "message box text has %d line(s)", count);
+}
+
+void ExpectMessageIconErrorCommand() {
+    Report((host.messageBoxType & MB_ICONMASK) == MB_ICONERROR, "message box type 0x%X", host.messageBoxType);
+}
+
+void CreateDeviceCommand() {
+    if (!CreateHostDevice()) {
+        Abort("Direct3D 9 device could not be created");
+    }
+}
+
+// Runs frames until the plug-in's set-up thread has rewritten the call site.
+void WaitPatchedCommand() {
+    const DWORD start = GetTickCount();
+    while (std::memcmp(reinterpret_cast<const void*>(StandinMap::callSite), host.callSiteBytes, 5) == 0 &&
+           GetTickCount() - start < static_cast<DWORD>(Number(1) * 1000.0)) {
+        RunFrame();
+        Sleep(10);
+    }
+}
+
+void WaitAttachCommand() {
+    WaitAttach(Number(1));
+}
+
+// key|syskey down|up|press KEY: a key message (WM_KEY* or WM_SYSKEY*); press is down and up a frame apart.
+void PostKeyAction(bool system) {
+    const std::string& action = Word(1);
+    const int key = VirtualKey(2);
+    if (action == "down" || action == "up") {
+        PostKey(system, action == "down", key);
+    } else if (action == "press") {
+        PostKey(system, true, key);
+        Frames(1);
+        PostKey(system, false, key);
+        Frames(1);
+    } else {
+        Abort("key: down, up or press");
+    }
+}
+
+void KeyCommand() {
+    PostKeyAction(false);
+}
+
+void SyskeyCommand() {
+    PostKeyAction(true);
+}
+
+void CursorCommand() {
+    SetCursorPos(static_cast<int>(Number(1)), static_cast<int>(Number(2)));
+}
+
+void MouseCommand() {
+    const std::string& action = Word(1);
+    const int x = static_cast<int>(Number(2)), y = static_cast<int>(Number(3));
+    if (action == "move") {
+        PostMouse(WM_MOUSEMOVE, x, y, 0);
+    } else if (action == "down") {
+        PostMouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    } else if (action == "up") {
+        PostMouse(WM_LBUTTONUP, x, y, 0);
+    } else {
+        Abort("mouse: move, down or up");
+    }
+}
+
+void ClickCommand() {
+    const int x = static_cast<int>(Number(1)), y = static_cast<int>(Number(2));
+    PostMouse(WM_MOUSEMOVE, x, y, 0);
+    Frames(2);
+    PostMouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    Frames(2);
+    PostMouse(WM_LBUTTONUP, x, y, 0);
+    Frames(2);
+}
+
+void PadCommand() {
+    GamepadChannel* pad = host.gamepad;
+    const std::string& action = Word(1);
+    if (pad == nullptr) {
+        Abort("no gamepad channel");
+    } else if (action == "connect" || action == "disconnect") {
+        pad->connected = action == "connect" ? 1 : 0;
+    } else if (action == "buttons") {
+        pad->state.Gamepad.wButtons = static_cast<WORD>(Number(2));
+        ++pad->state.dwPacketNumber;
+    } else if (action == "sticks") {
+        pad->state.Gamepad.sThumbLX = static_cast<SHORT>(Number(2));
+        pad->state.Gamepad.sThumbLY = static_cast<SHORT>(Number(3));
+        pad->state.Gamepad.sThumbRX = static_cast<SHORT>(Number(4));
+        pad->state.Gamepad.sThumbRY = static_cast<SHORT>(Number(5));
+        ++pad->state.dwPacketNumber;
+    } else if (action == "triggers") {
+        pad->state.Gamepad.bLeftTrigger = static_cast<BYTE>(Number(2));
+        pad->state.Gamepad.bRightTrigger = static_cast<BYTE>(Number(3));
+        ++pad->state.dwPacketNumber;
+    } else {
+        Abort("pad: connect, disconnect, buttons, sticks or triggers");
+    }
+}
+
+void ResetCommand() {
+    const bool ok = ResetHostDevice();
+    if (!ok) {
+        Report(false, "device Reset failed");
+    }
+}
+
+void CaptureCommand() {
+    const std::vector<std::string>& w = current->words;
+    host.capturePath = w.size() >= 2 ? w[1] : "";
+    host.captureRequested = true;
+    Frames(1);
+    if (host.capture.empty()) {
+        Abort("no capture was taken");
+    }
+}
+
+void ExpectPixelCommand() {
+    const int x = static_cast<int>(Number(1)), y = static_cast<int>(Number(2));
+    const std::uint32_t rgb = static_cast<std::uint32_t>(std::strtoul(Word(3).c_str(), nullptr, 16));
+    const int tolerance = static_cast<int>(Number(4));
+    const bool inside = x >= 0 && y >= 0 && x < host.captureWidth && y < host.captureHeight;
+    const std::uint8_t* p =
+        inside ? host.capture.data() + (static_cast<std::size_t>(y) * host.captureWidth + x) * 3 : nullptr;
+    Report(inside && PixelNear(x, y, rgb, tolerance), "pixel (%d, %d) is %02X%02X%02X, expected %06X", x, y,
+           p ? p[0] : 0, p ? p[1] : 0, p ? p[2] : 0, rgb);
+}
+
+// expect-rect|expect-rect-below X0 Y0 X1 Y1 RGB TOL FRACTION: at least (at most) FRACTION of the
+// captured rectangle is within TOL of RGB.
+void ExpectRectFraction(bool atLeast) {
+    const int x0 = static_cast<int>(Number(1)), y0 = static_cast<int>(Number(2));
+    const int x1 = static_cast<int>(Number(3)), y1 = static_cast<int>(Number(4));
+    const std::uint32_t rgb = static_cast<std::uint32_t>(std::strtoul(Word(5).c_str(), nullptr, 16));
+    const int tolerance = static_cast<int>(Number(6));
+    const double bound = Number(7);
+    const double fraction = RectFraction(x0, y0, x1, y1, rgb, tolerance);
+    Report(atLeast ? fraction >= bound : fraction <= bound,
+           "%.3f of (%d,%d)-(%d,%d) is %06X, expected %s %.3f", fraction, x0, y0, x1, y1, rgb,
+           atLeast ? ">=" : "<=", bound);
+}
+
+void ExpectRectCommand() {
+    ExpectRectFraction(true);
+}
+
+void ExpectRectBelowCommand() {
+    ExpectRectFraction(false);
+}
+
+void SetCommand() {
+    const std::string& type = Word(1);
+    const std::uint32_t address = Address(2);
+    const double value = Number(3);
+    if (type == "u8")
+        Poke<std::uint8_t>(address, static_cast<std::uint8_t>(value));
+    else if (type == "u16")
+        Poke<std::uint16_t>(address, static_cast<std::uint16_t>(value));
+    else if (type == "i32")
+        Poke<std::int32_t>(address, static_cast<std::int32_t>(value));
+    else if (type == "f32")
+        Poke<float>(address, static_cast<float>(value));
+    else
+        Abort("set: u8, u16, i32 or f32");
+}
+
+void ExpectCommand() {
+    const std::vector<std::string>& w = current->words;
+    const std::string& type = Word(1);
+    const std::uint32_t address = Address(2);
+    const double expected = Number(3);
+    const double tolerance = w.size() >= 5 ? Number(4) : 0.0;
+    double value = 0.0;
+    if (type == "u8")
+        value = Peek<std::uint8_t>(address);
+    else if (type == "u16")
+        value = Peek<std::uint16_t>(address);
+    else if (type == "i32")
+        value = Peek<std::int32_t>(address);
+    else if (type == "f32")
+        value = Peek<float>(address);
+    else
+        Abort("expect: u8, u16, i32 or f32");
+    Report(std::fabs(value - expected) <= tolerance, "%s %s = %.6g, expected %.6g", type.c_str(),
+           w[2].c_str(), value, expected);
+}
+
+void ExpectCallSiteCommand() {
+    const std::uint8_t* site = reinterpret_cast<const std::uint8_t*>(StandinMap::callSite);
+    std::int32_t displacement;
+    std::memcpy(&displacement, site + 1, 4);
+    const std::uint32_t target = StandinMap::callSite + 5 + static_cast<std::uint32_t>(displacement);
+    const bool original = site[0] == 0xE8 && target == StandinMap::siteTarget;
+    const bool wantOriginal = Word(1) == "original";
+    Report(wantOriginal ? original : (site[0] == 0xE8 && !original), "call site: %02X to 0x%08X, expected %s",
+           site[0], target, wantOriginal ? "the host's call" : "a call elsewhere");
+}
+
+void ExpectSevenBytesCommand() {
+    const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(StandinMap::sevenBytes);
+    bool nops = true;
+    for (int i = 0; i < 7; ++i) {
+        nops = nops && bytes[i] == 0x90;
+    }
+    const bool original = std::memcmp(bytes, host.sevenBytes, 7) == 0;
+    const bool wantOriginal = Word(1) == "original";
+    Report(wantOriginal ? original : nops, "seven bytes %02X %02X %02X %02X %02X %02X %02X", bytes[0],
+           bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6]);
+    const std::uint8_t* after = bytes + 7;
+    if (!wantOriginal) {
+        Report(after[0] == 0x5D && after[1] == 0xC3, "the code after the seven bytes is untouched");
+    }
+}
+
+void ExpectDetouredCommand() {
+    const bool want = Word(1) != "no";
+    Report(EndSceneDetoured() == want, "EndScene %s",
+           EndSceneDetoured() ? "detoured" : "as the device brought it");
+    Report(CameraUpdateDetoured() == want, "camera update %s",
+           CameraUpdateDetoured() ? "detoured" : "as the host built it");
+}
+
+void SaveWndprocCommand() {
+    scenario.savedWndProc = static_cast<std::uintptr_t>(GetWindowLongW(host.window, GWL_WNDPROC));
+}
+
+void ExpectWndprocCommand() {
+    const auto now = static_cast<std::uintptr_t>(GetWindowLongW(host.window, GWL_WNDPROC));
+    const std::string& what = Word(1);
+    HMODULE owner = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(now), &owner);
+    if (what == "plugin") {
+        Report(host.plugin != nullptr && owner == host.plugin, "window procedure 0x%08X is in the plug-in",
+               static_cast<unsigned>(now));
+    } else if (what == "host") {
+        Report(owner == GetModuleHandleW(nullptr), "window procedure 0x%08X is the host's",
+               static_cast<unsigned>(now));
+    } else {
+        Report(now == scenario.savedWndProc, "window procedure 0x%08X unchanged", static_cast<unsigned>(now));
+    }
+}
+
+void MarkCommand() {
+    for (const char* name : counterNames) {
+        scenario.mark[name] = Counter(name);
+    }
+}
+
+// expect-counter|expect-since-mark NAME OP VALUE: a counter (or its growth since mark) compared.
+void ExpectCounterValue(bool sinceMark) {
+    const std::string& name = Word(1);
+    const std::uint32_t now = Counter(name);
+    const double value = sinceMark ? static_cast<double>(now - scenario.mark[name]) : now;
+    const std::string& op = Word(2);
+    const double expected = Number(3);
+    Report(Compare(value, op, expected), "%s%s = %.0f, expected %s %.0f", name.c_str(),
+           sinceMark ? " since mark" : "", value, op.c_str(), expected);
+}
+
+void ExpectCounterCommand() {
+    ExpectCounterValue(false);
+}
+
+void ExpectSinceMarkCommand() {
+    ExpectCounterValue(true);
+}
+
+void SaveCommand() {
+    scenario.saved[Word(1)] = SavedState{StoredView(), host.carMatrix};
+}
+
+// expect-moved NAME camera|car DX DY DZ TOL: world position moved by (DX, DY, DZ) since saved.
+void ExpectMovedCommand() {
+    const std::vector<std::string>& w = current->words;
+    const SavedState* then = Saved(Word(1));
+    if (then == nullptr) return;
+    const bool camera = Word(2) == "camera";
+    float before[3], after[3];
+    if (camera) {
+        CameraPosition(then->view, before);
+        CameraPosition(StoredView(), after);
+    } else {
+        for (int k = 0; k < 3; ++k) {
+            before[k] = then->car.m[12 + k];
+            after[k] = host.carMatrix.m[12 + k];
+        }
+    }
+    const float d[3] = {after[0] - before[0], after[1] - before[1], after[2] - before[2]};
+    const double tolerance = Number(6);
+    const bool close = std::fabs(d[0] - Number(3)) <= tolerance && std::fabs(d[1] - Number(4)) <= tolerance &&
+                       std::fabs(d[2] - Number(5)) <= tolerance;
+    Report(close, "%s moved by (%.4f, %.4f, %.4f), expected (%s, %s, %s)", camera ? "camera" : "car", d[0],
+           d[1], d[2], w[3].c_str(), w[4].c_str(), w[5].c_str());
+}
+
+// expect-distance NAME camera|car D TOL: the world position is D away from where it was.
+void ExpectDistanceCommand() {
+    const std::vector<std::string>& w = current->words;
+    const SavedState* then = Saved(Word(1));
+    if (then == nullptr) return;
+    float before[3], after[3];
+    if (Word(2) == "camera") {
+        CameraPosition(then->view, before);
+        CameraPosition(StoredView(), after);
+    } else {
+        for (int k = 0; k < 3; ++k) {
+            before[k] = then->car.m[12 + k];
+            after[k] = host.carMatrix.m[12 + k];
+        }
+    }
+    const float d = std::sqrt((after[0] - before[0]) * (after[0] - before[0]) +
+                              (after[1] - before[1]) * (after[1] - before[1]) +
+                              (after[2] - before[2]) * (after[2] - before[2]));
+    Report(std::fabs(d - Number(3)) <= Number(4), "%s moved %.4f since %s", w[2].c_str(), d, w[1].c_str());
+}
+
+// expect-view-same NAME TOL: the stored view equals the saved one.
+void ExpectViewSameCommand() {
+    const std::vector<std::string>& w = current->words;
+    const SavedState* then = Saved(Word(1));
+    if (then == nullptr) return;
+    const float d = MaxDifference(then->view, StoredView());
+    Report(d <= Number(2), "view differs from %s by %.6f", w[1].c_str(), d);
+}
+
+void ExpectViewChangedCommand() {
+    const std::vector<std::string>& w = current->words;
+    const SavedState* then = Saved(Word(1));
+    if (then == nullptr) return;
+    const float d = MaxDifference(then->view, StoredView());
+    Report(d >= Number(2), "view differs from %s by %.6f", w[1].c_str(), d);
+}
+
+void ExpectCameraCommand() {
+    float p[3];
+    CameraPosition(StoredView(), p);
+    const double tolerance = Number(4);
+    Report(std::fabs(p[0] - Number(1)) <= tolerance && std::fabs(p[1] - Number(2)) <= tolerance &&
+               std::fabs(p[2] - Number(3)) <= tolerance,
+           "camera at (%.4f, %.4f, %.4f)", p[0], p[1], p[2]);
+}
+
+// expect-forward X Y Z TOL: the direction the camera looks in, in the world.
+void ExpectForwardCommand() {
+    const HostMatrix world = InvertRigid(StoredView());
+    const double tolerance = Number(4);
+    Report(std::fabs(world.m[8] - Number(1)) <= tolerance && std::fabs(world.m[9] - Number(2)) <= tolerance &&
+               std::fabs(world.m[10] - Number(3)) <= tolerance,
+           "camera looks along (%.4f, %.4f, %.4f)", world.m[8], world.m[9], world.m[10]);
+}
+
+void ExpectViewGameCommand() {
+    const float d = MaxDifference(host.gameView, StoredView());
+    Report(d <= Number(1), "stored view is the game's own view (differs by %.6f)", d);
+}
+
+// expect-view-reset X Y Z TOL: the view of a reset camera at a world position.
+void ExpectViewResetCommand() {
+    const std::vector<std::string>& w = current->words;
+    const HostMatrix expected = InvertRigid(ResetTransform(
+        static_cast<float>(Number(1)), static_cast<float>(Number(2)), static_cast<float>(Number(3))));
+    const float d = MaxDifference(expected, StoredView());
+    Report(d <= Number(4), "view of a reset camera at (%s, %s, %s): differs by %.6f %s", w[1].c_str(),
+           w[2].c_str(), w[3].c_str(), d, d <= Number(4) ? "" : MatrixText(StoredView()).c_str());
+}
+
+// The view of a reset camera standing where the game camera stood at NAME.
+void ExpectViewGamePositionCommand() {
+    const SavedState* then = Saved(Word(1));
+    if (then == nullptr) return;
+    float p[3];
+    CameraPosition(then->view, p);
+    const HostMatrix expected = InvertRigid(ResetTransform(p[0], p[1], p[2]));
+    const float d = MaxDifference(expected, StoredView());
+    Report(d <= Number(2),
+           "view of a reset camera at the game camera's place (%.3f, %.3f, %.3f): differs by %.6f", p[0],
+           p[1], p[2], d);
+}
+
+// expect-view-attached X Y Z TOL: a reset camera at (X, Y, Z) in the car's frame.
+void ExpectViewAttachedCommand() {
+    const std::vector<std::string>& w = current->words;
+    const HostMatrix local = ResetTransform(static_cast<float>(Number(1)), static_cast<float>(Number(2)),
+                                            static_cast<float>(Number(3)));
+    const HostMatrix expected = InvertRigid(MultiplyMatrix(local, host.carMatrix));
+    const float d = MaxDifference(expected, StoredView());
+    Report(d <= Number(4), "view attached to the car at (%s, %s, %s): differs by %.6f %s", w[1].c_str(),
+           w[2].c_str(), w[3].c_str(), d, d <= Number(4) ? "" : MatrixText(StoredView()).c_str());
+}
+
+// The view looks from the camera's place at the car, 0.75 above its origin, z up.
+void ExpectViewLookatCommand() {
+    float eye[3];
+    CameraPosition(StoredView(), eye);
+    const float at[3] = {host.carMatrix.m[12], host.carMatrix.m[13], host.carMatrix.m[14] + 0.75f};
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    const HostMatrix expected = LookAtView(eye, at, up);
+    const float d = MaxDifference(expected, StoredView());
+    Report(d <= Number(1), "view from (%.3f, %.3f, %.3f) looks at the car at (%.3f, %.3f): differs by %.6f",
+           eye[0], eye[1], eye[2], at[0], at[1], d);
+}
+
+// expect-view-spline A B T TOL: the camera of a two-node track from A to B at parameter T
+// (uniform Catmull-Rom with the end nodes repeated), with A's orientation.
+void ExpectViewSplineCommand() {
+    const std::vector<std::string>& w = current->words;
+    const SavedState* a = Saved(Word(1));
+    const SavedState* b = Saved(Word(2));
+    if (a == nullptr || b == nullptr) return;
+    const float t = static_cast<float>(Number(3));
+    const float t2 = t * t, t3 = t2 * t;
+    const float w0 = 0.5f * (-t3 + 2 * t2 - t), w1 = 0.5f * (3 * t3 - 5 * t2 + 2);
+    const float w2 = 0.5f * (-3 * t3 + 4 * t2 + t), w3 = 0.5f * (t3 - t2);
+    float pa[3], pb[3];
+    CameraPosition(a->view, pa);
+    CameraPosition(b->view, pb);
+    HostMatrix world = InvertRigid(a->view);
+    for (int k = 0; k < 3; ++k) {
+        world.m[12 + k] = (w0 + w1) * pa[k] + (w2 + w3) * pb[k];
+    }
+    const HostMatrix expected = InvertRigid(world);
+    const float d = MaxDifference(expected, StoredView());
+    float p[3];
+    CameraPosition(StoredView(), p);
+    Report(d <= Number(4),
+           "track camera at t = %s is at (%.4f, %.4f, %.4f), expected (%.4f, %.4f, %.4f): differs by %.6f",
+           w[3].c_str(), p[0], p[1], p[2], world.m[12], world.m[13], world.m[14], d);
+}
+
+void ExpectCursorCommand() {
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    Report(cursor.x == static_cast<LONG>(Number(1)) && cursor.y == static_cast<LONG>(Number(2)),
+           "cursor at (%ld, %ld)", cursor.x, cursor.y);
+}
+
+void ExpectFovCommand() {
+    const double degrees = Peek<std::uint16_t>(StandinMap::cameraFov) * 360.0 / 65535.0;
+    Report(std::fabs(degrees - Number(1)) <= Number(2), "host FOV %.3f degrees", degrees);
+}
+
+void ExpectFileCommand() {
+    const std::vector<std::string>& w = current->words;
+    bool foundActual = false, foundExpected = false;
+    const std::string actual = ReadLines(Word(1), foundActual);
+    const std::string expected = ReadLines(Word(2), foundExpected);
+    Report(foundActual && foundExpected && actual == expected, "%s has the contents of %s%s%s", w[1].c_str(),
+           w[2].c_str(), actual == expected ? "" : ", but reads:\n",
+           actual == expected ? "" : actual.c_str());
+}
+
+void ExpectExistsCommand() {
+    const DWORD attributes = GetFileAttributesA(current->rest.c_str());
+    Report(attributes != INVALID_FILE_ATTRIBUTES, "%s exists", current->rest.c_str());
+}
+
+// type TEXT: the characters of TEXT as the keyboard's WM_CHAR messages.
+void TypeCommand() {
+    for (char c : current->rest) {
+        PostMessageW(host.window, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+    }
+    Frames(2);
+}
+
+// write-file PATH HEX...: a file of the given bytes (two hex digits each).
+void WriteFileCommand() {
+    const std::vector<std::string>& w = current->words;
+    std::string bytes;
+    for (std::size_t i = 2; i < w.size(); ++i) {
+        bytes.push_back(static_cast<char>(std::strtoul(w[i].c_str(), nullptr, 16)));
+    }
+    if (!WriteBytes(Word(1), bytes, "wb")) {
+        Abort("the file could not be written");
+    }
+}
+
+// sparse-file PATH SIZE HEX...: a file of SIZE bytes that begins with the given bytes.
+void SparseFileCommand() {
+    const std::vector<std::string>& w = current->words;
+    std::string bytes;
+    for (std::size_t i = 3; i < w.size(); ++i) {
+        bytes.push_back(static_cast<char>(std::strtoul(w[i].c_str(), nullptr, 16)));
+    }
+    if (!WriteSparseFile(Word(1), bytes, static_cast<long long>(Number(2)))) {
+        Abort("the sparse file could not be made");
+    }
+}
+
+// delete-file PATH: the file is removed (and reported when it was there and could not be).
+void DeleteFileCommand() {
+    const bool gone = DeleteFileA(current->rest.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    Report(gone, "%s removed", current->rest.c_str());
+}
+
+// append-line PATH TEXT: TEXT and a line end added to the end of a text file.
+void AppendLineCommand() {
+    const std::string text = current->rest.substr(std::min(current->rest.size(), Word(1).size()));
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (!WriteBytes(Word(1), (start == std::string::npos ? "" : text.substr(start)) + "\r\n", "ab")) {
+        Abort("the file could not be written");
+    }
+}
+
+void ExpectMissingCommand() {
+    const DWORD attributes = GetFileAttributesA(current->rest.c_str());
+    Report(attributes == INVALID_FILE_ATTRIBUTES, "%s does not exist", current->rest.c_str());
+}
+
+void ExpectFileSizeCommand() {
+    const std::vector<std::string>& w = current->words;
+    std::string bytes;
+    const bool found = ReadFileBytes(Word(1).c_str(), bytes);
+    Report(found && bytes.size() == static_cast<std::size_t>(Number(2)), "%s %s, %u byte(s)", w[1].c_str(),
+           found ? "exists" : "is missing", static_cast<unsigned>(bytes.size()));
+}
+
+// expect-file-value u8|u32|i32|f32 PATH OFFSET VALUE [TOL]: a little-endian value in a file.
+void ExpectFileValueCommand() {
+    const std::vector<std::string>& w = current->words;
+    const std::string& type = Word(1);
+    std::string bytes;
+    const bool found = ReadFileBytes(Word(2).c_str(), bytes);
+    const std::size_t offset = static_cast<std::size_t>(Number(3));
+    const std::size_t width = type == "u8" ? 1 : 4;
+    double value = 0.0;
+    if (found && offset + width <= bytes.size()) {
+        const char* at = bytes.data() + offset;
+        if (type == "u8") {
+            value = static_cast<std::uint8_t>(*at);
+        } else if (type == "u32") {
+            std::uint32_t v;
+            std::memcpy(&v, at, 4);
+            value = v;
+        } else if (type == "i32") {
+            std::int32_t v;
+            std::memcpy(&v, at, 4);
+            value = v;
+        } else if (type == "f32") {
+            float v;
+            std::memcpy(&v, at, 4);
+            value = v;
+        } else {
+            Abort("expect-file-value: u8, u32, i32 or f32");
+        }
+    }
+    const double tolerance = w.size() >= 6 ? Number(5) : 0.0;
+    Report(found && offset + width <= bytes.size() && std::fabs(value - Number(4)) <= tolerance,
+           "%s %s at %s of %s = %.8g, expected %s", found ? "" : "(missing)", type.c_str(), w[3].c_str(),
+           w[2].c_str(), value, w[4].c_str());
+}
+
+// expect-file-position PATH OFFSET NAME TOL: three floats in a file are the camera's world
+// position when NAME was saved.
+void ExpectFilePositionCommand() {
+    const std::vector<std::string>& w = current->words;
+    std::string bytes;
+    const bool found = ReadFileBytes(Word(1).c_str(), bytes);
+    const std::size_t offset = static_cast<std::size_t>(Number(2));
+    const SavedState* then = Saved(Word(3));
+    if (then == nullptr) return;
+    float expected[3], stored[3] = {0.0f, 0.0f, 0.0f};
+    CameraPosition(then->view, expected);
+    const bool inside = found && offset + sizeof stored <= bytes.size();
+    if (inside) {
+        std::memcpy(stored, bytes.data() + offset, sizeof stored);
+    }
+    const double tolerance = Number(4);
+    bool close = inside;
+    for (int k = 0; k < 3; ++k) {
+        close = close && std::fabs(stored[k] - expected[k]) <= tolerance;
+    }
+    Report(close, "(%.4f, %.4f, %.4f) at %s of %s, the camera at %s was at (%.4f, %.4f, %.4f)", stored[0],
+           stored[1], stored[2], w[2].c_str(), w[1].c_str(), w[3].c_str(), expected[0], expected[1],
+           expected[2]);
+}
+
+void SelfTestCommand() {
+    SelfTest();
+}
+
+// soak FRAMES SEED: pseudo-random input and device resets for FRAMES frames (soak.cpp).
+void SoakCommand() {
+    RunSoak(static_cast<int>(Number(1)), static_cast<std::uint32_t>(Number(2)), SoakCheck);
+}
+
+// end: closes a repeat.
+void EndCommand() {}
+
+// repeat N ... end: the lines up to the matching end, N times.
+void RepeatCommand() {
+    const int count = static_cast<int>(Number(1));
+    const std::size_t bodyStart = runningLine + 1;
+    std::size_t bodyEnd = bodyStart;
+    int depth = 1;
+    for (; bodyEnd < scenario.lines.size(); ++bodyEnd) {
+        const std::string& word = scenario.lines[bodyEnd].words[0];
+        depth += word == "repeat" ? 1 : (word == "end" ? -1 : 0);
+        if (depth == 0) break;
+    }
+    for (int n = 0; n < count && !scenario.aborted; ++n) {
+        for (std::size_t i = bodyStart; i < bodyEnd && !scenario.aborted; ++i) {
+            RunStep(i);
+        }
+    }
+    runningLine = bodyEnd;
+}
+
+// A command: its name, the first word of a scenario line, and the function that runs it. The
+// function reads its arguments with Word, Number, Address and VirtualKey (which stop the scenario
+// when one is missing or malformed) and reports each check with Report.
+struct Command {
+    const char* name;
+    void (*run)();
+};
+
+const Command commands[] = {
+    {"print", PrintCommand},
+    {"show", ShowCommand},
+    {"dt", DtCommand},
+    {"frames", FramesCommand},
+    {"sleep", SleepCommand},
+    {"load-plugin", LoadPluginCommand},
+    {"expect-plugin", ExpectPluginCommand},
+    {"expect-message-box", ExpectMessageBoxCommand},
+    {"expect-message-caption", ExpectMessageCaptionCommand},
+    {"expect-message-line", ExpectMessageLineCommand},
+    {"expect-message-lines", ExpectMessageLinesCommand},
+    {"expect-message-icon-error", ExpectMessageIconErrorCommand},
+    {"create-device", CreateDeviceCommand},
+    {"wait-patched", WaitPatchedCommand},
+    {"wait-attach", WaitAttachCommand},
+    {"key", KeyCommand},
+    {"syskey", SyskeyCommand},
+    {"cursor", CursorCommand},
+    {"mouse", MouseCommand},
+    {"click", ClickCommand},
+    {"pad", PadCommand},
+    {"reset", ResetCommand},
+    {"capture", CaptureCommand},
+    {"expect-pixel", ExpectPixelCommand},
+    {"expect-rect", ExpectRectCommand},
+    {"expect-rect-below", ExpectRectBelowCommand},
+    {"set", SetCommand},
+    {"expect", ExpectCommand},
+    {"expect-call-site", ExpectCallSiteCommand},
+    {"expect-seven-bytes", ExpectSevenBytesCommand},
+    {"expect-detoured", ExpectDetouredCommand},
+    {"save-wndproc", SaveWndprocCommand},
+    {"expect-wndproc", ExpectWndprocCommand},
+    {"mark", MarkCommand},
+    {"expect-counter", ExpectCounterCommand},
+    {"expect-since-mark", ExpectSinceMarkCommand},
+    {"save", SaveCommand},
+    {"expect-moved", ExpectMovedCommand},
+    {"expect-distance", ExpectDistanceCommand},
+    {"expect-view-same", ExpectViewSameCommand},
+    {"expect-view-changed", ExpectViewChangedCommand},
+    {"expect-camera", ExpectCameraCommand},
+    {"expect-forward", ExpectForwardCommand},
+    {"expect-view-game", ExpectViewGameCommand},
+    {"expect-view-reset", ExpectViewResetCommand},
+    {"expect-view-game-position", ExpectViewGamePositionCommand},
+    {"expect-view-attached", ExpectViewAttachedCommand},
+    {"expect-view-lookat", ExpectViewLookatCommand},
+    {"expect-view-spline", ExpectViewSplineCommand},
+    {"expect-cursor", ExpectCursorCommand},
+    {"expect-fov", ExpectFovCommand},
+    {"expect-file", ExpectFileCommand},
+    {"expect-exists", ExpectExistsCommand},
+    {"type", TypeCommand},
+    {"write-file", WriteFileCommand},
+    {"sparse-file", SparseFileCommand},
+    {"delete-file", DeleteFileCommand},
+    {"append-line", AppendLineCommand},
+    {"expect-missing", ExpectMissingCommand},
+    {"expect-file-size", ExpectFileSizeCommand},
+    {"expect-file-value", ExpectFileValueCommand},
+    {"expect-file-position", ExpectFilePositionCommand},
+    {"self-test", SelfTestCommand},
+    {"repeat", RepeatCommand},
+    {"soak", SoakCommand},
+    {"end", EndCommand},
+};
+
 void RunStep(std::size_t& index) {
     current = &scenario.lines[index];
-    const std::vector<std::string>& w = current->words;
-    const std::string& command = w[0];
-
-    if (command == "print") {
-        std::printf("---- %s\n", current->rest.c_str());
-    } else if (command == "show") {
-        // Prints the camera's place, direction and the car's place (for writing scenarios).
-        const HostMatrix world = InvertRigid(StoredView());
-        POINT cursor = {};
-        GetCursorPos(&cursor);
-        std::printf("---- camera (%.4f, %.4f, %.4f) looking along (%.4f, %.4f, %.4f); car (%.4f, %.4f, "
-                    "%.4f); cursor (%ld, %ld)\n",
-                    world.m[12], world.m[13], world.m[14], world.m[8], world.m[9], world.m[10],
-                    host.carMatrix.m[12], host.carMatrix.m[13], host.carMatrix.m[14], cursor.x, cursor.y);
-    } else if (command == "dt") {
-        host.frameTime = static_cast<float>(Number(1));
-    } else if (command == "frames") {
-        Frames(static_cast<int>(Number(1)));
-    } else if (command == "sleep") {
-        Sleep(static_cast<DWORD>(Number(1) * 1000.0));
-    } else if (command == "load-plugin") {
-        LoadPlugin();
-    } else if (command == "expect-plugin") {
-        const bool wantLoaded = Word(1) == "loaded";
-        Report((host.plugin != nullptr) == wantLoaded, "plug-in %s (LoadLibrary gave %p)",
-               wantLoaded ? "loaded" : "refused", static_cast<void*>(host.plugin));
-    } else if (command == "expect-message-box") {
-        const int expected = static_cast<int>(Number(1));
-        Report(host.messageBoxes == expected, "%d message box(es), expected %d", host.messageBoxes, expected);
-    } else if (command == "expect-message-caption") {
-        Report(host.messageBoxCaption == current->rest, "message box caption \"%s\"",
-               host.messageBoxCaption.c_str());
-    } else if (command == "expect-message-line") {
-        // expect-message-line N TEXT: line N (from 1) of the message box text starts with TEXT.
-        const int lineNumber = static_cast<int>(Number(1));
-        const std::vector<std::string> lines = SplitLines(host.messageBoxText);
-        const std::string text =
-            lineNumber >= 1 && lineNumber <= static_cast<int>(lines.size()) ? lines[lineNumber - 1] : "";
-        const std::string wanted = current->rest.substr(current->rest.find_first_of(" \t") + 1);
-        Report(text.compare(0, wanted.size(), wanted) == 0 && !wanted.empty(), "message line %d \"%s\"",
-               lineNumber, text.c_str());
-    } else if (command == "expect-message-lines") {
-        const int count = static_cast<int>(SplitLines(host.messageBoxText).size());
-        Report(count == static_cast<int>(Number(1)), "message box text has %d line(s)", count);
-    } else if (command == "expect-message-icon-error") {
-        Report((host.messageBoxType & MB_ICONMASK) == MB_ICONERROR, "message box type 0x%X",
-               host.messageBoxType);
-    } else if (command == "create-device") {
-        if (!CreateHostDevice()) {
-            Abort("Direct3D 9 device could not be created");
+    const std::string& name = current->words[0];
+    for (const Command& command : commands) {
+        if (name == command.name) {
+            const std::size_t outer = runningLine;
+            runningLine = index;
+            command.run();
+            index = runningLine;
+            runningLine = outer;
+            return;
         }
-    } else if (command == "wait-patched") {
-        // Runs frames until the plug-in's set-up thread has rewritten the call site.
-        const DWORD start = GetTickCount();
-        while (std::memcmp(reinterpret_cast<const void*>(StandinMap::callSite), host.callSiteBytes, 5) == 0 &&
-               GetTickCount() - start < static_cast<DWORD>(Number(1) * 1000.0)) {
-            RunFrame();
-            Sleep(10);
-        }
-    } else if (command == "wait-attach") {
-        WaitAttach(Number(1));
-    } else if (command == "key" || command == "syskey") {
-        const bool system = command == "syskey";
-        const std::string& action = Word(1);
-        const int key = VirtualKey(2);
-        if (action == "down" || action == "up") {
-            PostKey(system, action == "down", key);
-        } else if (action == "press") {
-            PostKey(system, true, key);
-            Frames(1);
-            PostKey(system, false, key);
-            Frames(1);
-        } else {
-            Abort("key: down, up or press");
-        }
-    } else if (command == "cursor") {
-        SetCursorPos(static_cast<int>(Number(1)), static_cast<int>(Number(2)));
-    } else if (command == "mouse") {
-        const std::string& action = Word(1);
-        const int x = static_cast<int>(Number(2)), y = static_cast<int>(Number(3));
-        if (action == "move") {
-            PostMouse(WM_MOUSEMOVE, x, y, 0);
-        } else if (action == "down") {
-            PostMouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
-        } else if (action == "up") {
-            PostMouse(WM_LBUTTONUP, x, y, 0);
-        } else {
-            Abort("mouse: move, down or up");
-        }
-    } else if (command == "click") {
-        const int x = static_cast<int>(Number(1)), y = static_cast<int>(Number(2));
-        PostMouse(WM_MOUSEMOVE, x, y, 0);
-        Frames(2);
-        PostMouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
-        Frames(2);
-        PostMouse(WM_LBUTTONUP, x, y, 0);
-        Frames(2);
-    } else if (command == "pad") {
-        GamepadChannel* pad = host.gamepad;
-        const std::string& action = Word(1);
-        if (pad == nullptr) {
-            Abort("no gamepad channel");
-        } else if (action == "connect" || action == "disconnect") {
-            pad->connected = action == "connect" ? 1 : 0;
-        } else if (action == "buttons") {
-            pad->state.Gamepad.wButtons = static_cast<WORD>(Number(2));
-            ++pad->state.dwPacketNumber;
-        } else if (action == "sticks") {
-            pad->state.Gamepad.sThumbLX = static_cast<SHORT>(Number(2));
-            pad->state.Gamepad.sThumbLY = static_cast<SHORT>(Number(3));
-            pad->state.Gamepad.sThumbRX = static_cast<SHORT>(Number(4));
-            pad->state.Gamepad.sThumbRY = static_cast<SHORT>(Number(5));
-            ++pad->state.dwPacketNumber;
-        } else if (action == "triggers") {
-            pad->state.Gamepad.bLeftTrigger = static_cast<BYTE>(Number(2));
-            pad->state.Gamepad.bRightTrigger = static_cast<BYTE>(Number(3));
-            ++pad->state.dwPacketNumber;
-        } else {
-            Abort("pad: connect, disconnect, buttons, sticks or triggers");
-        }
-    } else if (command == "reset") {
-        const bool ok = ResetHostDevice();
-        if (!ok) {
-            Report(false, "device Reset failed");
-        }
-    } else if (command == "capture") {
-        host.capturePath = w.size() >= 2 ? w[1] : "";
-        host.captureRequested = true;
-        Frames(1);
-        if (host.capture.empty()) {
-            Abort("no capture was taken");
-        }
-    } else if (command == "expect-pixel") {
-        const int x = static_cast<int>(Number(1)), y = static_cast<int>(Number(2));
-        const std::uint32_t rgb = static_cast<std::uint32_t>(std::strtoul(Word(3).c_str(), nullptr, 16));
-        const int tolerance = static_cast<int>(Number(4));
-        const bool inside = x >= 0 && y >= 0 && x < host.captureWidth && y < host.captureHeight;
-        const std::uint8_t* p =
-            inside ? host.capture.data() + (static_cast<std::size_t>(y) * host.captureWidth + x) * 3
-                   : nullptr;
-        Report(inside && PixelNear(x, y, rgb, tolerance), "pixel (%d, %d) is %02X%02X%02X, expected %06X", x,
-               y, p ? p[0] : 0, p ? p[1] : 0, p ? p[2] : 0, rgb);
-    } else if (command == "expect-rect" || command == "expect-rect-below") {
-        const int x0 = static_cast<int>(Number(1)), y0 = static_cast<int>(Number(2));
-        const int x1 = static_cast<int>(Number(3)), y1 = static_cast<int>(Number(4));
-        const std::uint32_t rgb = static_cast<std::uint32_t>(std::strtoul(Word(5).c_str(), nullptr, 16));
-        const int tolerance = static_cast<int>(Number(6));
-        const double bound = Number(7);
-        const double fraction = RectFraction(x0, y0, x1, y1, rgb, tolerance);
-        const bool atLeast = command == "expect-rect";
-        Report(atLeast ? fraction >= bound : fraction <= bound,
-               "%.3f of (%d,%d)-(%d,%d) is %06X, expected %s %.3f", fraction, x0, y0, x1, y1, rgb,
-               atLeast ? ">=" : "<=", bound);
-    } else if (command == "set") {
-        const std::string& type = Word(1);
-        const std::uint32_t address = Address(2);
-        const double value = Number(3);
-        if (type == "u8")
-            Poke<std::uint8_t>(address, static_cast<std::uint8_t>(value));
-        else if (type == "u16")
-            Poke<std::uint16_t>(address, static_cast<std::uint16_t>(value));
-        else if (type == "i32")
-            Poke<std::int32_t>(address, static_cast<std::int32_t>(value));
-        else if (type == "f32")
-            Poke<float>(address, static_cast<float>(value));
-        else
-            Abort("set: u8, u16, i32 or f32");
-    } else if (command == "expect") {
-        const std::string& type = Word(1);
-        const std::uint32_t address = Address(2);
-        const double expected = Number(3);
-        const double tolerance = w.size() >= 5 ? Number(4) : 0.0;
-        double value = 0.0;
-        if (type == "u8")
-            value = Peek<std::uint8_t>(address);
-        else if (type == "u16")
-            value = Peek<std::uint16_t>(address);
-        else if (type == "i32")
-            value = Peek<std::int32_t>(address);
-        else if (type == "f32")
-            value = Peek<float>(address);
-        else
-            Abort("expect: u8, u16, i32 or f32");
-        Report(std::fabs(value - expected) <= tolerance, "%s %s = %.6g, expected %.6g", type.c_str(),
-               w[2].c_str(), value, expected);
-    } else if (command == "expect-call-site") {
-        const std::uint8_t* site = reinterpret_cast<const std::uint8_t*>(StandinMap::callSite);
-        std::int32_t displacement;
-        std::memcpy(&displacement, site + 1, 4);
-        const std::uint32_t target = StandinMap::callSite + 5 + static_cast<std::uint32_t>(displacement);
-        const bool original = site[0] == 0xE8 && target == StandinMap::siteTarget;
-        const bool wantOriginal = Word(1) == "original";
-        Report(wantOriginal ? original : (site[0] == 0xE8 && !original),
-               "call site: %02X to 0x%08X, expected %s", site[0], target,
-               wantOriginal ? "the host's call" : "a call elsewhere");
-    } else if (command == "expect-seven-bytes") {
-        const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(StandinMap::sevenBytes);
-        bool nops = true;
-        for (int i = 0; i < 7; ++i) {
-            nops = nops && bytes[i] == 0x90;
-        }
-        const bool original = std::memcmp(bytes, host.sevenBytes, 7) == 0;
-        const bool wantOriginal = Word(1) == "original";
-        Report(wantOriginal ? original : nops, "seven bytes %02X %02X %02X %02X %02X %02X %02X", bytes[0],
-               bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6]);
-        const std::uint8_t* after = bytes + 7;
-        if (!wantOriginal) {
-            Report(after[0] == 0x5D && after[1] == 0xC3, "the code after the seven bytes is untouched");
-        }
-    } else if (command == "expect-detoured") {
-        const bool want = Word(1) != "no";
-        Report(EndSceneDetoured() == want, "EndScene %s",
-               EndSceneDetoured() ? "detoured" : "as the device brought it");
-        Report(CameraUpdateDetoured() == want, "camera update %s",
-               CameraUpdateDetoured() ? "detoured" : "as the host built it");
-    } else if (command == "save-wndproc") {
-        scenario.savedWndProc = static_cast<std::uintptr_t>(GetWindowLongW(host.window, GWL_WNDPROC));
-    } else if (command == "expect-wndproc") {
-        const auto now = static_cast<std::uintptr_t>(GetWindowLongW(host.window, GWL_WNDPROC));
-        const std::string& what = Word(1);
-        HMODULE owner = nullptr;
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCSTR>(now), &owner);
-        if (what == "plugin") {
-            Report(host.plugin != nullptr && owner == host.plugin,
-                   "window procedure 0x%08X is in the plug-in", static_cast<unsigned>(now));
-        } else if (what == "host") {
-            Report(owner == GetModuleHandleW(nullptr), "window procedure 0x%08X is the host's",
-                   static_cast<unsigned>(now));
-        } else {
-            Report(now == scenario.savedWndProc, "window procedure 0x%08X unchanged",
-                   static_cast<unsigned>(now));
-        }
-    } else if (command == "mark") {
-        for (const char* name : counterNames) {
-            scenario.mark[name] = Counter(name);
-        }
-    } else if (command == "expect-counter" || command == "expect-since-mark") {
-        const std::string& name = Word(1);
-        const std::uint32_t now = Counter(name);
-        const double value =
-            command == "expect-counter" ? now : static_cast<double>(now - scenario.mark[name]);
-        const std::string& op = Word(2);
-        const double expected = Number(3);
-        Report(Compare(value, op, expected), "%s%s = %.0f, expected %s %.0f", name.c_str(),
-               command == "expect-counter" ? "" : " since mark", value, op.c_str(), expected);
-    } else if (command == "save") {
-        scenario.saved[Word(1)] = SavedState{StoredView(), host.carMatrix};
-    } else if (command == "expect-moved") {
-        // expect-moved NAME camera|car DX DY DZ TOL: world position moved by (DX, DY, DZ) since saved.
-        const SavedState* then = Saved(Word(1));
-        if (then == nullptr) return;
-        const bool camera = Word(2) == "camera";
-        float before[3], after[3];
-        if (camera) {
-            CameraPosition(then->view, before);
-            CameraPosition(StoredView(), after);
-        } else {
-            for (int k = 0; k < 3; ++k) {
-                before[k] = then->car.m[12 + k];
-                after[k] = host.carMatrix.m[12 + k];
-            }
-        }
-        const float d[3] = {after[0] - before[0], after[1] - before[1], after[2] - before[2]};
-        const double tolerance = Number(6);
-        const bool close = std::fabs(d[0] - Number(3)) <= tolerance &&
-                           std::fabs(d[1] - Number(4)) <= tolerance &&
-                           std::fabs(d[2] - Number(5)) <= tolerance;
-        Report(close, "%s moved by (%.4f, %.4f, %.4f), expected (%s, %s, %s)", camera ? "camera" : "car",
-               d[0], d[1], d[2], w[3].c_str(), w[4].c_str(), w[5].c_str());
-    } else if (command == "expect-distance") {
-        // expect-distance NAME camera|car D TOL: the world position is D away from where it was.
-        const SavedState* then = Saved(Word(1));
-        if (then == nullptr) return;
-        float before[3], after[3];
-        if (Word(2) == "camera") {
-            CameraPosition(then->view, before);
-            CameraPosition(StoredView(), after);
-        } else {
-            for (int k = 0; k < 3; ++k) {
-                before[k] = then->car.m[12 + k];
-                after[k] = host.carMatrix.m[12 + k];
-            }
-        }
-        const float d = std::sqrt((after[0] - before[0]) * (after[0] - before[0]) +
-                                  (after[1] - before[1]) * (after[1] - before[1]) +
-                                  (after[2] - before[2]) * (after[2] - before[2]));
-        Report(std::fabs(d - Number(3)) <= Number(4), "%s moved %.4f since %s", w[2].c_str(), d,
-               w[1].c_str());
-    } else if (command == "expect-view-same") {
-        // expect-view-same NAME TOL: the stored view equals the saved one.
-        const SavedState* then = Saved(Word(1));
-        if (then == nullptr) return;
-        const float d = MaxDifference(then->view, StoredView());
-        Report(d <= Number(2), "view differs from %s by %.6f", w[1].c_str(), d);
-    } else if (command == "expect-view-changed") {
-        const SavedState* then = Saved(Word(1));
-        if (then == nullptr) return;
-        const float d = MaxDifference(then->view, StoredView());
-        Report(d >= Number(2), "view differs from %s by %.6f", w[1].c_str(), d);
-    } else if (command == "expect-camera") {
-        float p[3];
-        CameraPosition(StoredView(), p);
-        const double tolerance = Number(4);
-        Report(std::fabs(p[0] - Number(1)) <= tolerance && std::fabs(p[1] - Number(2)) <= tolerance &&
-                   std::fabs(p[2] - Number(3)) <= tolerance,
-               "camera at (%.4f, %.4f, %.4f)", p[0], p[1], p[2]);
-    } else if (command == "expect-forward") {
-        // expect-forward X Y Z TOL: the direction the camera looks in, in the world.
-        const HostMatrix world = InvertRigid(StoredView());
-        const double tolerance = Number(4);
-        Report(std::fabs(world.m[8] - Number(1)) <= tolerance &&
-                   std::fabs(world.m[9] - Number(2)) <= tolerance &&
-                   std::fabs(world.m[10] - Number(3)) <= tolerance,
-               "camera looks along (%.4f, %.4f, %.4f)", world.m[8], world.m[9], world.m[10]);
-    } else if (command == "expect-view-game") {
-        const float d = MaxDifference(host.gameView, StoredView());
-        Report(d <= Number(1), "stored view is the game's own view (differs by %.6f)", d);
-    } else if (command == "expect-view-reset") {
-        // expect-view-reset X Y Z TOL: the view of a reset camera at a world position.
-        const HostMatrix expected = InvertRigid(ResetTransform(
-            static_cast<float>(Number(1)), static_cast<float>(Number(2)), static_cast<float>(Number(3))));
-        const float d = MaxDifference(expected, StoredView());
-        Report(d <= Number(4), "view of a reset camera at (%s, %s, %s): differs by %.6f %s", w[1].c_str(),
-               w[2].c_str(), w[3].c_str(), d, d <= Number(4) ? "" : MatrixText(StoredView()).c_str());
-    } else if (command == "expect-view-game-position") {
-        // The view of a reset camera standing where the game camera stood at NAME.
-        const SavedState* then = Saved(Word(1));
-        if (then == nullptr) return;
-        float p[3];
-        CameraPosition(then->view, p);
-        const HostMatrix expected = InvertRigid(ResetTransform(p[0], p[1], p[2]));
-        const float d = MaxDifference(expected, StoredView());
-        Report(d <= Number(2),
-               "view of a reset camera at the game camera's place (%.3f, %.3f, %.3f): differs by %.6f", p[0],
-               p[1], p[2], d);
-    } else if (command == "expect-view-attached") {
-        // expect-view-attached X Y Z TOL: a reset camera at (X, Y, Z) in the car's frame.
-        const HostMatrix local = ResetTransform(static_cast<float>(Number(1)), static_cast<float>(Number(2)),
-                                                static_cast<float>(Number(3)));
-        const HostMatrix expected = InvertRigid(MultiplyMatrix(local, host.carMatrix));
-        const float d = MaxDifference(expected, StoredView());
-        Report(d <= Number(4), "view attached to the car at (%s, %s, %s): differs by %.6f %s", w[1].c_str(),
-               w[2].c_str(), w[3].c_str(), d, d <= Number(4) ? "" : MatrixText(StoredView()).c_str());
-    } else if (command == "expect-view-lookat") {
-        // The view looks from the camera's place at the car, 0.75 above its origin, z up.
-        float eye[3];
-        CameraPosition(StoredView(), eye);
-        const float at[3] = {host.carMatrix.m[12], host.carMatrix.m[13], host.carMatrix.m[14] + 0.75f};
-        const float up[3] = {0.0f, 0.0f, 1.0f};
-        const HostMatrix expected = LookAtView(eye, at, up);
-        const float d = MaxDifference(expected, StoredView());
-        Report(d <= Number(1),
-               "view from (%.3f, %.3f, %.3f) looks at the car at (%.3f, %.3f): differs by %.6f", eye[0],
-               eye[1], eye[2], at[0], at[1], d);
-    } else if (command == "expect-view-spline") {
-        // expect-view-spline A B T TOL: the camera of a two-node track from A to B at parameter T
-        // (uniform Catmull-Rom with the end nodes repeated), with A's orientation.
-        const SavedState* a = Saved(Word(1));
-        const SavedState* b = Saved(Word(2));
-        if (a == nullptr || b == nullptr) return;
-        const float t = static_cast<float>(Number(3));
-        const float t2 = t * t, t3 = t2 * t;
-        const float w0 = 0.5f * (-t3 + 2 * t2 - t), w1 = 0.5f * (3 * t3 - 5 * t2 + 2);
-        const float w2 = 0.5f * (-3 * t3 + 4 * t2 + t), w3 = 0.5f * (t3 - t2);
-        float pa[3], pb[3];
-        CameraPosition(a->view, pa);
-        CameraPosition(b->view, pb);
-        HostMatrix world = InvertRigid(a->view);
-        for (int k = 0; k < 3; ++k) {
-            world.m[12 + k] = (w0 + w1) * pa[k] + (w2 + w3) * pb[k];
-        }
-        const HostMatrix expected = InvertRigid(world);
-        const float d = MaxDifference(expected, StoredView());
-        float p[3];
-        CameraPosition(StoredView(), p);
-        Report(
-            d <= Number(4),
-            "track camera at t = %s is at (%.4f, %.4f, %.4f), expected (%.4f, %.4f, %.4f): differs by %.6f",
-            w[3].c_str(), p[0], p[1], p[2], world.m[12], world.m[13], world.m[14], d);
-    } else if (command == "expect-cursor") {
-        POINT cursor = {};
-        GetCursorPos(&cursor);
-        Report(cursor.x == static_cast<LONG>(Number(1)) && cursor.y == static_cast<LONG>(Number(2)),
-               "cursor at (%ld, %ld)", cursor.x, cursor.y);
-    } else if (command == "expect-fov") {
-        const double degrees = Peek<std::uint16_t>(StandinMap::cameraFov) * 360.0 / 65535.0;
-        Report(std::fabs(degrees - Number(1)) <= Number(2), "host FOV %.3f degrees", degrees);
-    } else if (command == "expect-file") {
-        bool foundActual = false, foundExpected = false;
-        const std::string actual = ReadLines(Word(1), foundActual);
-        const std::string expected = ReadLines(Word(2), foundExpected);
-        Report(foundActual && foundExpected && actual == expected, "%s has the contents of %s%s%s",
-               w[1].c_str(), w[2].c_str(), actual == expected ? "" : ", but reads:\n",
-               actual == expected ? "" : actual.c_str());
-    } else if (command == "expect-exists") {
-        const DWORD attributes = GetFileAttributesA(current->rest.c_str());
-        Report(attributes != INVALID_FILE_ATTRIBUTES, "%s exists", current->rest.c_str());
-    } else if (command == "type") {
-        // type TEXT: the characters of TEXT as the keyboard's WM_CHAR messages.
-        for (char c : current->rest) {
-            PostMessageW(host.window, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
-        }
-        Frames(2);
-    } else if (command == "write-file") {
-        // write-file PATH HEX...: a file of the given bytes (two hex digits each).
-        std::string bytes;
-        for (std::size_t i = 2; i < w.size(); ++i) {
-            bytes.push_back(static_cast<char>(std::strtoul(w[i].c_str(), nullptr, 16)));
-        }
-        if (!WriteBytes(Word(1), bytes, "wb")) {
-            Abort("the file could not be written");
-        }
-    } else if (command == "append-line") {
-        // append-line PATH TEXT: TEXT and a line end added to the end of a text file.
-        const std::string text = current->rest.substr(std::min(current->rest.size(), Word(1).size()));
-        const std::size_t start = text.find_first_not_of(" \t");
-        if (!WriteBytes(Word(1), (start == std::string::npos ? "" : text.substr(start)) + "\r\n", "ab")) {
-            Abort("the file could not be written");
-        }
-    } else if (command == "expect-missing") {
-        const DWORD attributes = GetFileAttributesA(current->rest.c_str());
-        Report(attributes == INVALID_FILE_ATTRIBUTES, "%s does not exist", current->rest.c_str());
-    } else if (command == "expect-file-size") {
-        std::string bytes;
-        const bool found = ReadFile(Word(1), bytes);
-        Report(found && bytes.size() == static_cast<std::size_t>(Number(2)), "%s %s, %u byte(s)",
-               w[1].c_str(), found ? "exists" : "is missing", static_cast<unsigned>(bytes.size()));
-    } else if (command == "expect-file-value") {
-        // expect-file-value u8|u32|i32|f32 PATH OFFSET VALUE [TOL]: a little-endian value in a file.
-        const std::string& type = Word(1);
-        std::string bytes;
-        const bool found = ReadFile(Word(2), bytes);
-        const std::size_t offset = static_cast<std::size_t>(Number(3));
-        const std::size_t width = type == "u8" ? 1 : 4;
-        double value = 0.0;
-        if (found && offset + width <= bytes.size()) {
-            const char* at = bytes.data() + offset;
-            if (type == "u8") {
-                value = static_cast<std::uint8_t>(*at);
-            } else if (type == "u32") {
-                std::uint32_t v;
-                std::memcpy(&v, at, 4);
-                value = v;
-            } else if (type == "i32") {
-                std::int32_t v;
-                std::memcpy(&v, at, 4);
-                value = v;
-            } else if (type == "f32") {
-                float v;
-                std::memcpy(&v, at, 4);
-                value = v;
-            } else {
-                Abort("expect-file-value: u8, u32, i32 or f32");
-            }
-        }
-        const double tolerance = w.size() >= 6 ? Number(5) : 0.0;
-        Report(found && offset + width <= bytes.size() && std::fabs(value - Number(4)) <= tolerance,
-               "%s %s at %s of %s = %.8g, expected %s", found ? "" : "(missing)", type.c_str(), w[3].c_str(),
-               w[2].c_str(), value, w[4].c_str());
-    } else if (command == "expect-file-position") {
-        // expect-file-position PATH OFFSET NAME TOL: three floats in a file are the camera's world
-        // position when NAME was saved.
-        std::string bytes;
-        const bool found = ReadFile(Word(1), bytes);
-        const std::size_t offset = static_cast<std::size_t>(Number(2));
-        const SavedState* then = Saved(Word(3));
-        if (then == nullptr) return;
-        float expected[3], stored[3] = {0.0f, 0.0f, 0.0f};
-        CameraPosition(then->view, expected);
-        const bool inside = found && offset + sizeof stored <= bytes.size();
-        if (inside) {
-            std::memcpy(stored, bytes.data() + offset, sizeof stored);
-        }
-        const double tolerance = Number(4);
-        bool close = inside;
-        for (int k = 0; k < 3; ++k) {
-            close = close && std::fabs(stored[k] - expected[k]) <= tolerance;
-        }
-        Report(close, "(%.4f, %.4f, %.4f) at %s of %s, the camera at %s was at (%.4f, %.4f, %.4f)", stored[0],
-               stored[1], stored[2], w[2].c_str(), w[1].c_str(), w[3].c_str(), expected[0], expected[1],
-               expected[2]);
-    } else if (command == "self-test") {
-        SelfTest();
-    } else if (command == "repeat") {
-        const int count = static_cast<int>(Number(1));
-        const std::size_t bodyStart = index + 1;
-        std::size_t bodyEnd = bodyStart;
-        int depth = 1;
-        for (; bodyEnd < scenario.lines.size(); ++bodyEnd) {
-            const std::string& word = scenario.lines[bodyEnd].words[0];
-            depth += word == "repeat" ? 1 : (word == "end" ? -1 : 0);
-            if (depth == 0) break;
-        }
-        for (int n = 0; n < count && !scenario.aborted; ++n) {
-            for (std::size_t i = bodyStart; i < bodyEnd && !scenario.aborted; ++i) {
-                RunStep(i);
-            }
-        }
-        index = bodyEnd;
-    } else if (command == "soak") {
-        // soak FRAMES SEED: pseudo-random input and device resets for FRAMES frames (soak.cpp).
-        RunSoak(static_cast<int>(Number(1)), static_cast<std::uint32_t>(Number(2)), SoakCheck);
-    } else if (command == "end") {
-    } else {
-        Abort("unknown command");
     }
+    Abort("unknown command");
 }
 
 } // namespace

@@ -15,7 +15,8 @@ HostAddress nextFree = fakeHostHeapStart;
 
 void ResetFakeHost() {
     if (!arena) {
-        void* memory = mmap(nullptr, fakeHostSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* memory =
+            mmap(nullptr, fakeHostSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) std::abort();
         arena = static_cast<std::uint8_t*>(memory);
     } else {

@@ -1,11 +1,11 @@
 #include "support/ui_harness.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <utility>
 
+#include "common/file_bytes.h"
 #include "common/tool_state.h"
 
 namespace vistrane::test {
@@ -36,15 +36,9 @@ struct Harness {
 
 Harness harness;
 
-std::vector<std::uint8_t> ReadWholeFile(const char* path) {
-    std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return bytes;
-    std::uint8_t buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    std::fclose(file);
+std::string ReadWholeFile(const char* path) {
+    std::string bytes;
+    ReadFileBytes(path, bytes);
     return bytes;
 }
 
@@ -149,9 +143,9 @@ ImGuiIO& Io() {
 } // namespace
 
 FontData LoadTestFont(int resourceId) {
-    static const std::vector<std::uint8_t> body = ReadWholeFile(VISTRANE_FONT_BODY);
-    static const std::vector<std::uint8_t> display = ReadWholeFile(VISTRANE_FONT_DISPLAY);
-    const std::vector<std::uint8_t>* bytes = nullptr;
+    static const std::string body = ReadWholeFile(VISTRANE_FONT_BODY);
+    static const std::string display = ReadWholeFile(VISTRANE_FONT_DISPLAY);
+    const std::string* bytes = nullptr;
     if (resourceId == fontResourceBody) bytes = &body;
     if (resourceId == fontResourceDisplay) bytes = &display;
     if (!bytes || bytes->empty()) return FontData{nullptr, 0};

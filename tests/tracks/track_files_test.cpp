@@ -71,6 +71,8 @@ TEST_F(TrackFilesTest, SaveWritesTheHeaderAndOneLittleEndianRecordPerNode) {
     node.number = 0x01020304;
     node.position = {1.0f, -2.0f, 3.5f};
     Current().mode = 2;
+    WriteBytes("one.bin",
+               Bytes(300, 0xEE)); // a longer file of that name is replaced, not overwritten in part
     ASSERT_TRUE(SaveTrackFile("one"));
 
     Bytes expected;
@@ -140,6 +142,7 @@ TEST_F(TrackFilesTest, ASavedTrackLoadsBackBitForBitAndPlaysTheSame) {
 }
 
 TEST_F(TrackFilesTest, AnEmptyTrackSavesEightBytesAndLoadsWithItsMode) {
+    WriteBytes("empty.bin", Bytes(8 + 48 * 3, 0xEE)); // an earlier save of three nodes
     ASSERT_TRUE(SaveTrackFile("empty"));
     EXPECT_EQ(ReadBytes("empty.bin"), (Bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
 

@@ -71,6 +71,14 @@ TEST_P(TracksTabTest, WithoutTracksOnlyAddTrackAndLoadAreEnabled) {
 }
 
 TEST_P(TracksTabTest, PlayWithOneNodeStartsNothingButClearsTheSelection) {
+    // A current track without nodes cannot be played at all.
+    ASSERT_TRUE(Current().nodes.empty());
+    selectedNode = 0;
+    test::RunFrame();
+    EXPECT_TRUE(Disabled("PLAY"));
+    ASSERT_TRUE(test::Click("PLAY"));
+    EXPECT_EQ(selectedNode, 0);
+
     AddNodes(1);
     selectedNode = 0;
     test::RunFrame();

@@ -1,6 +1,6 @@
 // The hooking module in a real Windows process (under Wine): hooks on the test program's own
 // functions, on kernel32 and on a Direct3D 9 device, with other threads running meanwhile.
-#include "host/minhook.h"
+#include "host/inline_hook.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +143,7 @@ double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     return 1e6 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-TEST(MinHookStatus, CallsBeforeInitializeAreRefused) {
+TEST(InlineHookStatus, CallsBeforeInitializeAreRefused) {
     void* original = nullptr;
     EXPECT_EQ(MH_CreateHook(Code(&ScaleAndOffset), Code(&ScaleDetour), &original), MH_ERROR_NOT_INITIALIZED);
     EXPECT_EQ(original, nullptr);
@@ -152,7 +152,7 @@ TEST(MinHookStatus, CallsBeforeInitializeAreRefused) {
     EXPECT_EQ(MH_Uninitialize(), MH_ERROR_NOT_INITIALIZED);
 }
 
-class MinHook : public ::testing::Test {
+class InlineHook : public ::testing::Test {
   protected:
     void SetUp() override {
         detourCalls = 0;
@@ -162,7 +162,7 @@ class MinHook : public ::testing::Test {
     void TearDown() override { EXPECT_EQ(MH_Uninitialize(), MH_OK); }
 };
 
-TEST_F(MinHook, OwnFunctionRunsTheDetourWhichReachesTheOriginal) {
+TEST_F(InlineHook, OwnFunctionRunsTheDetourWhichReachesTheOriginal) {
     ASSERT_EQ(MH_CreateHook(Code(&ScaleAndOffset), Code(&ScaleDetour), Slot(&originalScale)), MH_OK);
     ASSERT_NE(originalScale, nullptr);
     EXPECT_EQ(Opaque(&ScaleAndOffset)(4, 5), 17); // created, not yet enabled
@@ -178,7 +178,7 @@ TEST_F(MinHook, OwnFunctionRunsTheDetourWhichReachesTheOriginal) {
     EXPECT_EQ(detourCalls, 1);
 }
 
-TEST_F(MinHook, RelocatedBranchesAndCallsBehaveAsInTheTarget) {
+TEST_F(InlineHook, RelocatedBranchesAndCallsBehaveAsInTheTarget) {
     ASSERT_EQ(MH_CreateHook(Code(&AsmBranchy), Code(&BranchyDetour), Slot(&originalBranchy)), MH_OK);
     ASSERT_EQ(MH_CreateHook(Code(&AsmCallsFirst), Code(&CallsFirstDetour), Slot(&originalCallsFirst)), MH_OK);
     ASSERT_EQ(MH_EnableHook(MH_ALL_HOOKS), MH_OK);
@@ -190,7 +190,7 @@ TEST_F(MinHook, RelocatedBranchesAndCallsBehaveAsInTheTarget) {
     EXPECT_EQ(detourCalls, 3);
 }
 
-TEST_F(MinHook, SystemFunctionIsHooked) {
+TEST_F(InlineHook, SystemFunctionIsHooked) {
     void* tick = Code(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetTickCount"));
     ASSERT_NE(tick, nullptr);
     const std::uint8_t* bytes = static_cast<const std::uint8_t*>(tick);
@@ -206,7 +206,7 @@ TEST_F(MinHook, SystemFunctionIsHooked) {
     EXPECT_LE(now, after);
 }
 
-TEST_F(MinHook, StatusCodesFollowTheHookTable) {
+TEST_F(InlineHook, StatusCodesFollowTheHookTable) {
     EXPECT_EQ(MH_Initialize(), MH_ERROR_ALREADY_INITIALIZED);
     ASSERT_EQ(MH_CreateHook(Code(&ScaleAndOffset), Code(&ScaleDetour), Slot(&originalScale)), MH_OK);
     void* second = nullptr;
@@ -227,7 +227,7 @@ TEST_F(MinHook, StatusCodesFollowTheHookTable) {
     EXPECT_EQ(*reinterpret_cast<const std::uint8_t*>(Code(&AsmLoopFirst)), loopByte);
 }
 
-TEST_F(MinHook, NonExecutableTargetOrDetourIsRefused) {
+TEST_F(InlineHook, NonExecutableTargetOrDetourIsRefused) {
     // Valid code bytes (push ebp; mov ebp,esp; sub esp,10h; ret) in memory that cannot run.
     std::uint8_t* data =
         static_cast<std::uint8_t*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -256,7 +256,7 @@ DWORD WINAPI CallLoop(void* badResults) {
     return 0;
 }
 
-TEST_F(MinHook, OtherThreadKeepsCallingWhileTheHookIsSwitched) {
+TEST_F(InlineHook, OtherThreadKeepsCallingWhileTheHookIsSwitched) {
     ASSERT_EQ(MH_CreateHook(Code(&AsmNopsFirst), Code(&NopsFirstDetour), Slot(&originalNopsFirst)), MH_OK);
     stopThreads = 0;
     volatile LONG badResults = 0;
@@ -300,7 +300,7 @@ DWORD WINAPI SpinUntilStopped(void*) {
     ExitThread(0);
 }
 
-TEST_F(MinHook, ThreadStoppedInsideTheReplacedBytesContinuesInTheTrampoline) {
+TEST_F(InlineHook, ThreadStoppedInsideTheReplacedBytesContinuesInTheTrampoline) {
     stopThreads = 0;
     idleThreadsRunning = 0;
     asmResumedValue = 0;
@@ -336,7 +336,7 @@ TEST_F(MinHook, ThreadStoppedInsideTheReplacedBytesContinuesInTheTrampoline) {
     EXPECT_EQ(detourCalls, 0);
 }
 
-TEST_F(MinHook, Direct3D9EndSceneIsHookedThroughTheDeviceTable) {
+TEST_F(InlineHook, Direct3D9EndSceneIsHookedThroughTheDeviceTable) {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcA;

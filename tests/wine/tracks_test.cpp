@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -126,6 +127,80 @@ TEST_F(TrackFilesWin32Test, NodesOfLoadedAndGrownTracksAre16ByteAligned) {
     }
     EXPECT_EQ(misaligned, 0);
     for (char* spacer : spacers) delete[] spacer;
+}
+
+// A file of 8 + 48 N bytes whose N the node list of a 32-bit process cannot hold (more than
+// max_size nodes, about 26.8 million), made sparse so that it takes no room on the disk. It sits in
+// a folder of a fixed name in the temporary folder, so that a run that ended early leaves at most
+// this one behind and the next run removes it.
+class LargeTrackFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char temp[MAX_PATH];
+        ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+        folder = std::string(temp) + "vistrane-large-track";
+        test::RemoveTree(folder);
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        savedFolder = trackFolder;
+        trackFolder = folder;
+        ResetTrackManager();
+        ResetTrackFiles();
+    }
+    void TearDown() override {
+        trackFolder = savedFolder;
+        test::RemoveTree(folder);
+        ResetTrackManager();
+    }
+    // The header (count, mode 0) and then nothing written up to the size the count promises.
+    bool MakeFile(const char* name, std::uint32_t count) {
+        const std::string path = folder + "\\" + name;
+        const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        DWORD unused = 0;
+        DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr); // where supported
+        const std::uint8_t header[8] = {static_cast<std::uint8_t>(count),
+                                        static_cast<std::uint8_t>(count >> 8),
+                                        static_cast<std::uint8_t>(count >> 16),
+                                        static_cast<std::uint8_t>(count >> 24),
+                                        0,
+                                        0,
+                                        0,
+                                        0};
+        DWORD written = 0;
+        LARGE_INTEGER size;
+        size.QuadPart = 8 + 48 * static_cast<LONGLONG>(count);
+        const bool made = WriteFile(file, header, sizeof header, &written, nullptr) &&
+                          written == sizeof header && SetFilePointerEx(file, size, nullptr, FILE_BEGIN) &&
+                          SetEndOfFile(file);
+        CloseHandle(file);
+        return made;
+    }
+
+    std::string folder, savedFolder;
+};
+
+TEST_F(LargeTrackFileTest, ACountBeyondWhatTheNodeListCanHoldIsRefused) {
+    const std::size_t limit = TrackNodes().max_size();
+    ASSERT_LT(limit, 44739242u) << "a 64-bit limit: no file under 2 GiB can pass it";
+    struct Case {
+        const char* name;
+        std::uint32_t count;
+    };
+    const Case cases[] = {
+        {"just past the limit.bin", static_cast<std::uint32_t>(limit) + 1},
+        {"30 million.bin", 30000000u},
+        {"largest under 2 GiB.bin", (0x7FFFFFFFu - 8u) / 48u},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(MakeFile(c.name, c.count)) << c.name;
+        ListTrackFiles();
+        ASSERT_EQ(trackFileList.size(), 1u);
+        EXPECT_FALSE(LoadTrackFile(0)) << c.name;
+        EXPECT_EQ(trackManager.tracks.size(), 1u) << c.name;
+        EXPECT_EQ(trackManager.currentTrack, 0) << c.name;
+        ASSERT_TRUE(DeleteFileA((folder + "\\" + c.name).c_str()));
+    }
 }
 
 TEST_F(TrackFilesWin32Test, AMissingFolderListsNothing) {

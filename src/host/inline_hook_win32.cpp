@@ -1,6 +1,6 @@
 // The hooking module for the plug-in: trampolines in one page of executable memory, a fixed hook
 // table, and the 5-byte jump written while the process's other threads are suspended.
-#include "host/minhook.h"
+#include "host/inline_hook.h"
 
 #include "host/trampoline.h"
 

@@ -1,5 +1,5 @@
 // The hooking module: MinHook's calls and status codes, implemented by the project itself
-// (host/minhook_win32.cpp for the plug-in, host/trampoline.h for the platform-free part).
+// (host/inline_hook_win32.cpp for the plug-in, host/trampoline.h for the platform-free part).
 //
 // A hook replaces the first five bytes of a target function with a jump to a detour. The
 // target's own behaviour stays reachable through the trampoline that MH_CreateHook returns:
