@@ -63,7 +63,6 @@ std::uint32_t ActivePad(std::uint32_t, XINPUT_STATE* state) {
 void FlyingSetUp() {
     test::ResetFakeHost();
     ResetPlatform();
-    ResetOverlayHooks();
     ResetTrackManager();
     toolState = ToolState{};
     freeCamera = FreeCamera{};
@@ -166,7 +165,7 @@ void MakeHostMaterials(int count) {
 
 void StartContext() {
     ImGui::CreateContext();
-    loadFontResource = LoadFontFile;
+    platform.loadFontResource = LoadFontFile;
     overlayIniPath = nullptr;
     ConfigureOverlayIo();
     ApplyOverlayStyle();
@@ -325,7 +324,7 @@ void TrackFileSetUp() {
     MakePlayingTrack(100000);
     StopTrack();
     if (!SaveTrackFile("large")) std::abort();
-    trackFileList = {"large.bin"};
+    trackPopups.fileList = {"large.bin"};
     trackManager.tracks.clear();
     trackManager.currentTrack = -1;
 }

@@ -60,6 +60,8 @@ const Mat4* FindTarget() {
 
 } // namespace
 
+ShownView shownView;
+
 std::uint16_t FovToHostUnits(float fov) {
     // Each step is stored so that x87 code rounds it to double as well.
     volatile double ratio = static_cast<double>(fov) / 360.0;
@@ -77,13 +79,13 @@ Mat4 BuildViewMatrix(const Mat4& transform, const Vec3& position, CameraMode mod
     if (target && mode == CameraMode::AttachToCar) {
         // The camera frame placed in the car frame, the car frame in the world.
         out = MatrixMultiply(out, *target);
-    } else if (target && mode == CameraMode::LookAtCar && hostFunctions.lookAt) {
+    } else if (target && mode == CameraMode::LookAtCar && platform.hostFunctions.lookAt) {
         // The host builds the view itself; the camera's orientation plays no part.
         const float eye[4] = {position.x, position.y, position.z, 1.0f};
         const float at[4] = {target->m[12], target->m[13],
                              static_cast<float>(static_cast<double>(target->m[14]) + 0.75), target->m[15]};
         const float up[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-        hostFunctions.lookAt(out.m, eye, at, up);
+        platform.hostFunctions.lookAt(out.m, eye, at, up);
         return out;
     }
     return InvertMatrix(out);
@@ -99,11 +101,19 @@ void OverrideView(float* view) {
     std::memcpy(hostView.m, view, sizeof hostView.m);
     toolState.hostCameraWorld = InvertMatrix(hostView);
 
-    if (!toolState.cameraEnabled) return;
+    if (!toolState.cameraEnabled) {
+        shownView.view = hostView;
+        shownView.viewSet = true;
+        return;
+    }
 
     const CameraMode mode = freeCamera.mode;
     const Mat4* target = nullptr;
     if (mode == CameraMode::AttachToCar || mode == CameraMode::LookAtCar) target = FindTarget();
+    if (target) {
+        shownView.car = *target;
+        shownView.carSet = true;
+    }
 
     Mat4 replaced;
     if (trackManager.playing) {
@@ -117,6 +127,8 @@ void OverrideView(float* view) {
         }
     }
     std::memcpy(view, replaced.m, sizeof replaced.m);
+    shownView.view = replaced;
+    shownView.viewSet = true;
 }
 
 } // namespace

@@ -17,6 +17,18 @@ constexpr HostAddress hostCarPlacement = 0x9B27EC; // game state 3: pointer to t
 constexpr HostAddress hostCarChain = 0x9B37CC;     // game state 6: pointer chain to the car matrix
 } // namespace HostCamera
 
+// What the host camera was last given: the view matrix it stores (the game's own or the tool's)
+// and the car matrix that AttachToCar or LookAtCar followed. The Shot window's path is projected
+// with them.
+struct ShownView {
+    Mat4 view = {};
+    bool viewSet = false;
+    Mat4 car = {};
+    bool carSet = false;
+};
+
+extern ShownView shownView;
+
 // The logic of the host camera update detour, run before the host's own update: records the
 // game camera, and while the tool camera is enabled replaces the view matrix at `view` and
 // writes the FOV. The caller then calls the host's own function with the same arguments. An

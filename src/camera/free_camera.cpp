@@ -76,6 +76,14 @@ void ResetCamera() {
     RebuildTransform();
 }
 
+void ToggleToolCamera() {
+    if (toolState.cameraResetPending) {
+        ResetCamera();
+        toolState.cameraResetPending = false;
+    }
+    toolState.cameraEnabled = !toolState.cameraEnabled;
+}
+
 CameraPose CapturePose() {
     return {freeCamera.position, freeCamera.orientation, freeCamera.fov};
 }

@@ -44,6 +44,8 @@ void Roll(float angle);
 float ClampFov(float f);
 // Reset orientation, and the start position of the current mode; rebuilds the transform.
 void ResetCamera();
+// Turns the tool camera on or off; the first enabling starts from the reset pose (ResetCamera).
+void ToggleToolCamera();
 CameraPose CapturePose();
 // Sets the pose unchanged (no normalisation, no clamp) and rebuilds the transform.
 void ApplyPose(const CameraPose& pose);

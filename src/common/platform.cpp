@@ -1,6 +1,6 @@
 #include "common/platform.h"
 
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 
 namespace vistrane {
 
@@ -18,16 +18,24 @@ void IgnoreLink(const char*) {}
 std::intptr_t NotConsumed(void*, std::uint32_t, std::uintptr_t, std::intptr_t) {
     return 0;
 }
+void NoOverlay(void*) {}
+void NoOverlayWork() {}
+FontData NoFontResource(int) {
+    return FontData{nullptr, 0};
+}
 
 const Platform defaultPlatform = {
-    NoCursor,                   // getCursorPos
-    IgnoreSetCursor,            // setCursorPos
-    IgnoreShowCursor,           // showCursor
-    NoGamepad,                  // getGamepadState
-    WriteProfileStringPortable, // writeProfileString
-    IgnoreLink,                 // openLink
-    NotConsumed,                // overlayWndProcHandler
-    NotConsumed,                // callPreviousWndProc
+    NoCursor,                                                 // getCursorPos
+    IgnoreSetCursor,                                          // setCursorPos
+    IgnoreShowCursor,                                         // showCursor
+    NoGamepad,                                                // getGamepadState
+    WriteProfileStringPortable,                               // writeProfileString
+    IgnoreLink,                                               // openLink
+    NotConsumed,                                              // overlayWndProcHandler
+    NotConsumed,                                              // callPreviousWndProc
+    {nullptr, nullptr},                                       // hostFunctions
+    {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork}, // overlayHooks
+    NoFontResource,                                           // loadFontResource
 };
 
 } // namespace
@@ -36,6 +44,10 @@ Platform platform = defaultPlatform;
 
 void ResetPlatform() {
     platform = defaultPlatform;
+}
+
+void ResetOverlayHooks() {
+    platform.overlayHooks = defaultPlatform.overlayHooks;
 }
 
 } // namespace vistrane

@@ -1,15 +1,52 @@
-// The platform calls the platform-free logic needs, as a table of plain function pointers.
-// The plug-in binds them to Win32, XInput and Dear ImGui's Win32 backend at start-up; native
-// tests bind them to recording fakes. Every entry has a harmless default, so code never
-// checks for null.
+// The platform calls the platform-free logic needs, as a table of plain function pointers:
+// Win32, XInput, Dear ImGui's Win32 backend, the host's own functions and the overlay's side of
+// the frame. The plug-in binds the whole table once at start-up (BindPlatform in
+// host/plugin_win32.h); native tests bind entries to recording fakes, and ResetPlatform puts
+// every default back. Entries have harmless defaults, so code never checks them for null,
+// except the host functions, which are null until bound.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/tool_state.h"
 #include "common/xinput_state.h"
 
 namespace vistrane {
+
+// Host functions the tool calls. In the plug-in they point at the host's own code; in native
+// tests the test installs its own functions.
+#if defined(__i386__)
+#define VISTRANE_CDECL __attribute__((cdecl))
+#else
+#define VISTRANE_CDECL
+#endif
+using HostLookAtFunction = void(VISTRANE_CDECL*)(float* out, const float* eye, const float* at,
+                                                 const float* up);
+using HostVoidFunction = void(VISTRANE_CDECL*)();
+
+struct HostFunctions {
+    HostLookAtFunction lookAt;
+    HostVoidFunction removeTireSkids;
+};
+
+// The overlay's part of a frame. The plug-in binds these to the overlay's creation, to one drawn
+// overlay frame (both backends' NewFrame, the main window, Render and the draw data), to the
+// closing of a UI frame that an exception cut short, and to the overlay's teardown before a
+// device reset; the defaults do nothing.
+struct OverlayHooks {
+    void (*initOverlay)(void* device);
+    void (*drawOverlayFrame)();
+    void (*recoverOverlayFrame)();
+    void (*tearDownOverlay)();
+};
+
+// One whole TrueType file in memory. The memory must stay valid for as long as any UI context
+// built from it lives: the font atlas reads it in place and never frees it.
+struct FontData {
+    const void* data;
+    std::size_t size;
+};
 
 struct Platform {
     // GetCursorPos: false when the position cannot be read (the point is then left unchanged).
@@ -30,11 +67,24 @@ struct Platform {
     // CallWindowProcW with previousWndProc.
     std::intptr_t (*callPreviousWndProc)(void* window, std::uint32_t message, std::uintptr_t wParam,
                                          std::intptr_t lParam);
+    // The host's look-at and tire-skid functions; null (not called) until bound.
+    HostFunctions hostFunctions;
+    // Creating the overlay on the host's device and drawing one overlay frame.
+    OverlayHooks overlayHooks;
+    // Finds a font resource by number. The plug-in binds it to FindResourceW / LoadResource /
+    // LockResource / SizeofResource on its own module; tests bind it to the font files. The
+    // default finds nothing ({nullptr, 0}), which gives Dear ImGui's built-in font in that font's
+    // place.
+    FontData (*loadFontResource)(int resourceId);
 };
 
 extern Platform platform;
 
-// Restores the defaults (no cursor, no gamepad, the portable settings writer, nothing opened).
+// Restores the defaults (no cursor, no gamepad, the portable settings writer, nothing opened, no
+// host functions, no overlay, no font resources).
 void ResetPlatform();
+
+// Only the overlay hooks back at their defaults (no overlay); ResetPlatform resets them too.
+void ResetOverlayHooks();
 
 } // namespace vistrane

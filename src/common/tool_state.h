@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <map>
 
-#include "common/xinput_state.h"
+#include "common/host_memory.h"
 #include "common/math.h"
-#include "host/host_game.h"
+#include "common/xinput_state.h"
 
 namespace vistrane {
 
@@ -51,6 +51,8 @@ struct Hotkeys {
     std::int32_t toggleTrunk;
     std::int32_t toggleLeftWindow;
     std::int32_t toggleRightWindow;
+    // Read after the thirty keys above (shot/shot_settings.cpp): shows or hides the Shot window.
+    std::int32_t toggleShotWindow;
 };
 
 // The settings keys of the hotkeys, in reading order, with the member each one fills.

@@ -5,17 +5,13 @@
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
+#include "shot/shot_overlay.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
 namespace vistrane {
 
 namespace {
-
-void NoOverlay(void*) {}
-void NoOverlayWork() {}
-
-const OverlayHooks defaultOverlayHooks = {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork};
 
 // The cursor position into `point`; false (and `point` untouched) when it cannot be read.
 bool ReadCursor(ScreenPoint* point) {
@@ -80,8 +76,9 @@ void GamepadCommands() {
 
 // The tool's part of a frame, under the tool lock.
 void ToolFrame(void* device) {
-    overlayHooks.initOverlay(device);
-    if (toolState.overlayVisible) overlayHooks.drawOverlayFrame();
+    platform.overlayHooks.initOverlay(device);
+    // With the overlay hidden a frame is drawn only for the Shot window's path, guides or bars.
+    if (toolState.overlayVisible || ShotDrawnWhileHidden()) platform.overlayHooks.drawOverlayFrame();
 
     if (toolState.cameraEnabled) {
         MoveCamera();
@@ -97,16 +94,12 @@ void ToolFrame(void* device) {
 
 } // namespace
 
-OverlayHooks overlayHooks = defaultOverlayHooks;
-
-void ResetOverlayHooks() {
-    overlayHooks = defaultOverlayHooks;
-}
+OverlayHooks& overlayHooks = platform.overlayHooks;
 
 std::int32_t FrameUpdate(void* device, EndSceneFunction hostEndScene) {
     AbsorbExceptions([device] {
         ToolLock lock(ToolMutex());
-        if (!AbsorbExceptions([device] { ToolFrame(device); })) overlayHooks.recoverOverlayFrame();
+        if (!AbsorbExceptions([device] { ToolFrame(device); })) platform.overlayHooks.recoverOverlayFrame();
     });
     return hostEndScene ? hostEndScene(device) : 0;
 }
@@ -114,7 +107,7 @@ std::int32_t FrameUpdate(void* device, EndSceneFunction hostEndScene) {
 std::int32_t ResetUpdate(void* device, void* parameters, ResetFunction hostReset) {
     AbsorbExceptions([] {
         ToolLock lock(ToolMutex());
-        overlayHooks.tearDownOverlay();
+        platform.overlayHooks.tearDownOverlay();
     });
     return hostReset(device, parameters);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/platform.h"
 #include "host/host_game.h"
 
 namespace vistrane {
@@ -11,20 +12,9 @@ namespace HostFrame {
 constexpr HostAddress hostStateByte = 0x982C50; // byte; mouse-look re-anchors when it turns zero or nonzero
 } // namespace HostFrame
 
-// The overlay's part of a frame. The plug-in binds these to the overlay's creation, to one drawn
-// overlay frame (both backends' NewFrame, the main window, Render and the draw data), to the
-// closing of a UI frame that an exception cut short, and to the overlay's teardown before a
-// device reset; the defaults do nothing.
-struct OverlayHooks {
-    void (*initOverlay)(void* device);
-    void (*drawOverlayFrame)();
-    void (*recoverOverlayFrame)();
-    void (*tearDownOverlay)();
-};
-
-extern OverlayHooks overlayHooks;
-
-void ResetOverlayHooks();
+// The overlay's part of a frame is an entry of the platform table (platform.overlayHooks); this
+// is the same record under its former name.
+extern OverlayHooks& overlayHooks;
 
 #if defined(__i386__)
 #define VISTRANE_STDCALL __attribute__((stdcall))
@@ -35,7 +25,8 @@ void ResetOverlayHooks();
 using EndSceneFunction = std::int32_t(VISTRANE_STDCALL*)(void* device);
 using ResetFunction = std::int32_t(VISTRANE_STDCALL*)(void* device, void* parameters);
 
-// One frame: creates the overlay when it is missing and draws it while it is visible; moves the
+// One frame: creates the overlay when it is missing and draws it while it is visible (or while the
+// Shot window's path, guides or bars are to be seen over the picture); moves the
 // tool camera (track playback or the keyboard, the gamepad and mouse-look); polls the gamepad and
 // fires its track commands on the A, B and X press edges; records the cursor while the overlay
 // shows. All of that under the tool lock. Then, without the lock, the host's own EndScene when

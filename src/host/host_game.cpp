@@ -2,14 +2,6 @@
 
 namespace vistrane {
 
-#ifdef _WIN32
-HostFunctions hostFunctions = {
-    reinterpret_cast<HostLookAtFunction>(static_cast<std::uintptr_t>(HostGame::hostLookAt)),
-    reinterpret_cast<HostVoidFunction>(static_cast<std::uintptr_t>(HostGame::hostRemoveTireSkids)),
-};
-#else
-std::uintptr_t hostMemoryBase = 0;
-HostFunctions hostFunctions = {nullptr, nullptr};
-#endif
+HostFunctions& hostFunctions = platform.hostFunctions;
 
 } // namespace vistrane

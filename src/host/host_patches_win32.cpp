@@ -10,25 +10,11 @@ namespace vistrane {
 
 namespace {
 
-bool MakeCodeWritable(HostAddress address, std::uint32_t size, std::uint32_t* previous) {
-    DWORD old = 0;
-    if (!VirtualProtect(HostPointer<void>(address), size, PAGE_EXECUTE_READWRITE, &old)) return false;
-    *previous = old;
-    return true;
-}
-
-void RestoreCodeProtection(HostAddress address, std::uint32_t size, std::uint32_t previous) {
-    DWORD replaced = 0;
-    VirtualProtect(HostPointer<void>(address), size, previous, &replaced);
-}
-
 HostAddress AddressOf(void (*function)()) {
     return static_cast<HostAddress>(reinterpret_cast<std::uintptr_t>(function));
 }
 
 } // namespace
-
-const CodeProtection win32CodeProtection = {MakeCodeWritable, RestoreCodeProtection};
 
 void ApplyHostPatches() {
     // A patch whose protection change fails is left out; the host then runs its own code there.

@@ -2,6 +2,8 @@
 // table, and the 5-byte jump written while the process's other threads are suspended.
 #include "host/inline_hook.h"
 
+#include "host/plugin_win32.h"
+#include "host/startup.h"
 #include "host/trampoline.h"
 
 #include <windows.h>
@@ -69,6 +71,10 @@ std::size_t ExecutableBytesAt(const std::uint8_t* address, std::size_t limit) {
     return total < limit ? total : limit;
 }
 
+HostAddress AddressOf(const void* code) {
+    return static_cast<HostAddress>(reinterpret_cast<std::uintptr_t>(code));
+}
+
 HookEntry* FindHook(const void* target) {
     for (std::size_t i = 0; i < hookTable.count; ++i) {
         if (hookTable.entries[i].target == target) return &hookTable.entries[i];
@@ -76,9 +82,15 @@ HookEntry* FindHook(const void* target) {
     return nullptr;
 }
 
-// The process's other threads, suspended. The handle array is taken before any thread is
-// suspended, so nothing needs the heap while a suspended thread might hold its lock.
+// The process's other threads, suspended for the guard's lifetime and resumed by its destructor.
+// The handle array is taken before any thread is suspended, so nothing needs the heap while a
+// suspended thread might hold its lock.
 struct FrozenThreads {
+    FrozenThreads();
+    ~FrozenThreads();
+    FrozenThreads(const FrozenThreads&) = delete;
+    FrozenThreads& operator=(const FrozenThreads&) = delete;
+
     HANDLE* handles = nullptr;
     DWORD count = 0;
 };
@@ -88,10 +100,9 @@ bool IsOtherThreadOfProcess(const THREADENTRY32& entry) {
            entry.th32OwnerProcessID == GetCurrentProcessId() && entry.th32ThreadID != GetCurrentThreadId();
 }
 
-FrozenThreads FreezeOtherThreads() {
-    FrozenThreads frozen;
+FrozenThreads::FrozenThreads() {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return frozen;
+    if (snapshot == INVALID_HANDLE_VALUE) return;
     THREADENTRY32 entry;
     DWORD capacity = 0;
     entry.dwSize = sizeof entry;
@@ -100,19 +111,19 @@ FrozenThreads FreezeOtherThreads() {
         entry.dwSize = sizeof entry;
     }
     if (capacity > 0) {
-        frozen.handles = static_cast<HANDLE*>(
+        handles = static_cast<HANDLE*>(
             VirtualAlloc(nullptr, capacity * sizeof(HANDLE), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     }
-    if (frozen.handles != nullptr) {
+    if (handles != nullptr) {
         entry.dwSize = sizeof entry;
-        for (BOOL more = Thread32First(snapshot, &entry); more && frozen.count < capacity;
+        for (BOOL more = Thread32First(snapshot, &entry); more && count < capacity;
              more = Thread32Next(snapshot, &entry)) {
             if (IsOtherThreadOfProcess(entry)) {
                 const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT |
                                                      THREAD_SET_CONTEXT | THREAD_QUERY_INFORMATION,
                                                  FALSE, entry.th32ThreadID);
                 if (thread != nullptr && SuspendThread(thread) != static_cast<DWORD>(-1))
-                    frozen.handles[frozen.count++] = thread;
+                    handles[count++] = thread;
                 else if (thread != nullptr)
                     CloseHandle(thread);
             }
@@ -120,16 +131,14 @@ FrozenThreads FreezeOtherThreads() {
         }
     }
     CloseHandle(snapshot);
-    return frozen;
 }
 
-void ThawThreads(FrozenThreads& frozen) {
-    for (DWORD i = 0; i < frozen.count; ++i) {
-        ResumeThread(frozen.handles[i]);
-        CloseHandle(frozen.handles[i]);
+FrozenThreads::~FrozenThreads() {
+    for (DWORD i = 0; i < count; ++i) {
+        ResumeThread(handles[i]);
+        CloseHandle(handles[i]);
     }
-    if (frozen.handles != nullptr) VirtualFree(frozen.handles, 0, MEM_RELEASE);
-    frozen = FrozenThreads{};
+    if (handles != nullptr) VirtualFree(handles, 0, MEM_RELEASE);
 }
 
 // Moves a suspended thread whose next instruction is one of the hook's replaced instructions to
@@ -169,12 +178,11 @@ MH_STATUS PatchTarget(HookEntry& hook, bool enable) {
     } else {
         std::memcpy(bytes, hook.originalBytes, sizeof bytes);
     }
-    DWORD oldProtection = 0;
-    if (!VirtualProtect(hook.target, trampolinePatchSize, PAGE_EXECUTE_READWRITE, &oldProtection))
-        return MH_ERROR_MEMORY_PROTECT;
-    std::memcpy(hook.target, bytes, sizeof bytes);
-    DWORD ignored = 0;
-    VirtualProtect(hook.target, trampolinePatchSize, oldProtection, &ignored);
+    {
+        const WritableCode code(AddressOf(hook.target), trampolinePatchSize, win32CodeProtection);
+        if (!code.writable) return MH_ERROR_MEMORY_PROTECT;
+        std::memcpy(hook.target, bytes, sizeof bytes);
+    }
     FlushInstructionCache(GetCurrentProcess(), hook.target, trampolinePatchSize);
     hook.enabled = enable;
     return MH_OK;
@@ -196,7 +204,7 @@ MH_STATUS SetHookState(void* target, bool enable) {
         if (!anyToChange) return MH_OK;
     }
 
-    FrozenThreads frozen = FreezeOtherThreads();
+    const FrozenThreads frozen;
     MH_STATUS status = MH_OK;
     for (std::size_t i = 0; i < hookTable.count && status == MH_OK; ++i) {
         HookEntry& hook = hookTable.entries[i];
@@ -204,7 +212,6 @@ MH_STATUS SetHookState(void* target, bool enable) {
         status = PatchTarget(hook, enable);
         if (status == MH_OK) MoveThreadPointers(frozen, hook, enable);
     }
-    ThawThreads(frozen);
     return status;
 }
 
@@ -257,12 +264,11 @@ MH_STATUS MH_CreateHook(void* target, void* detour, void** original) {
     std::memcpy(hook.originalBytes, bytes, sizeof hook.originalBytes);
 
     // The page stays executable throughout: other hooks' trampolines in it may be running.
-    DWORD oldProtection = 0;
-    if (!VirtualProtect(hook.trampolineCode, slotSize, PAGE_EXECUTE_READWRITE, &oldProtection))
-        return MH_ERROR_MEMORY_PROTECT;
-    std::memcpy(hook.trampolineCode, hook.trampoline.code, hook.trampoline.codeSize);
-    DWORD ignored = 0;
-    VirtualProtect(hook.trampolineCode, slotSize, oldProtection, &ignored);
+    {
+        const WritableCode code(AddressOf(hook.trampolineCode), slotSize, win32CodeProtection);
+        if (!code.writable) return MH_ERROR_MEMORY_PROTECT;
+        std::memcpy(hook.trampolineCode, hook.trampoline.code, hook.trampoline.codeSize);
+    }
     FlushInstructionCache(GetCurrentProcess(), hook.trampolineCode, slotSize);
 
     ++hookTable.count;

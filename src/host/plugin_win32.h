@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+#include "common/platform.h"
 #include "host/startup.h"
+#include "overlay/overlay_lifecycle.h"
 
 namespace vistrane {
 
@@ -16,17 +18,20 @@ namespace vistrane {
 // camera is off, and returns to the call site at once otherwise. Registers and stack untouched.
 extern "C" void FilteredHostCall();
 
-// VirtualProtect of exactly the patched bytes.
+// VirtualProtect of exactly the patched bytes, to executable read-write and back
+// (host/code_protection_win32.cpp); the host patches and the hooking module write through it.
 extern const CodeProtection win32CodeProtection;
+
+// Binds the whole platform table (common/platform.h) once, before anything calls through it: Win32,
+// XInput, shell32, the overlay's Win32 backend, the host's functions at their addresses, the
+// overlay's creation and frame, and the plug-in's font resources.
+void BindPlatform();
 
 // The set-up thread's work: settings into the tool state, the two host patches, the wait for the
 // host's device, the three detours. Runs once.
 void SetupThread();
 // The call at 0x516F93 redirected to FilteredHostCall, and the seven NOPs at 0x6E6CAE.
 void ApplyHostPatches();
-
-// Binds the platform table to Win32, XInput, shell32 and the overlay's Win32 backend.
-void BindPlatform();
 
 // Hooks (host/inline_hook.h) on the device's Reset (slot 16) and EndScene (slot 42) and on the
 // host camera update, then every hook enabled. device is the host's IDirect3DDevice9.
@@ -36,17 +41,5 @@ HRESULT WINAPI ResetDetour(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* para
 // The host's camera update is thiscall (camera in ECX, two stack arguments that the callee
 // removes); fastcall with an unused second register argument has the same form.
 std::uint32_t __fastcall CameraUpdateDetour(void* camera, void* unusedEdx, float* view, float value);
-
-// The overlay's context and both backends on the host's device and window; on the first call of
-// the process also ToolWndProc in front of the host window's procedure and the tool's folders.
-// Does nothing while the overlay exists. Runs under the tool lock.
-void InitOverlay(IDirect3DDevice9* device);
-// InitOverlay on a given window instead of the host's.
-void BuildOverlay(IDirect3DDevice9* device, HWND window);
-// Destroys the overlay's backends and context, when they exist. Runs under the tool lock.
-void TearDownOverlay();
-// Binds the frame update's overlay hooks and the font loader to the functions above and to the
-// plug-in's own font resources.
-void BindOverlay();
 
 } // namespace vistrane

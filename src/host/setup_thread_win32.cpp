@@ -17,9 +17,8 @@ void SleepMilliseconds(std::uint32_t milliseconds) {
 } // namespace
 
 void SetupThread() {
-    // The tables of platform calls are in place before anything can call through them.
+    // The platform table is in place before anything can call through it.
     BindPlatform();
-    BindOverlay();
     RunSetup(SetupSteps{LoadToolSettings, ApplyHostPatches, SleepMilliseconds, InstallDetours});
 }
 

@@ -19,14 +19,22 @@ bool IsSupportedHostImage(const void* image) {
     return ImageEntryPoint(image) == HostStartup::hostSupportedEntryPoint;
 }
 
+WritableCode::WritableCode(HostAddress address, std::uint32_t size, const CodeProtection& protection)
+    : address(address), size(size), protection(protection) {
+    writable = protection.makeWritable(address, size, &previous);
+}
+
+WritableCode::~WritableCode() {
+    if (writable) protection.restore(address, size, previous);
+}
+
 namespace {
 
 // One store of host code bytes under its own protection change.
 template <class T> bool WriteCode(HostAddress address, T value, const CodeProtection& protection) {
-    std::uint32_t previous = 0;
-    if (!protection.makeWritable(address, sizeof value, &previous)) return false;
+    const WritableCode code(address, sizeof value, protection);
+    if (!code.writable) return false;
     HostWrite<T>(address, value);
-    protection.restore(address, sizeof value, previous);
     return true;
 }
 
@@ -42,10 +50,9 @@ bool WriteNearCall(HostAddress site, HostAddress target, const CodeProtection& p
 }
 
 bool WriteNops(HostAddress site, std::uint32_t count, const CodeProtection& protection) {
-    std::uint32_t previous = 0;
-    if (!protection.makeWritable(site, count, &previous)) return false;
+    const WritableCode code(site, count, protection);
+    if (!code.writable) return false;
     std::memset(HostPointer<std::uint8_t>(site), 0x90, count);
-    protection.restore(site, count, previous);
     return true;
 }
 

@@ -30,6 +30,23 @@ struct CodeProtection {
     void (*restore)(HostAddress address, std::uint32_t size, std::uint32_t previous);
 };
 
+// Host code bytes [address, address + size) made writable for the guard's lifetime: the
+// constructor changes their protection, the destructor puts the protection it replaced back.
+// When the change fails `writable` is false: the bytes must not be written, and nothing is
+// restored.
+struct WritableCode {
+    WritableCode(HostAddress address, std::uint32_t size, const CodeProtection& protection);
+    ~WritableCode();
+    WritableCode(const WritableCode&) = delete;
+    WritableCode& operator=(const WritableCode&) = delete;
+
+    const HostAddress address;
+    const std::uint32_t size;
+    const CodeProtection& protection;
+    std::uint32_t previous = 0;
+    bool writable = false;
+};
+
 // Writes a near call at site: the byte 0xE8, then the 32-bit displacement from site + 5 to
 // target, each store under its own protection change (1 byte, then 4 bytes). When a protection
 // change fails the site keeps its original bytes: a failure on the displacement puts the original

@@ -6,6 +6,7 @@
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "settings/settings_file.h"
+#include "shot/shot_settings.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -27,14 +28,6 @@ void ToggleOverlay() {
     // Back to where the cursor was while the overlay was last open; mouse-look has moved it since.
     if (toolState.overlayVisible && toolState.cameraEnabled)
         platform.setCursorPos(toolState.overlayCursor.x, toolState.overlayCursor.y);
-}
-
-void ToggleToolCamera() {
-    if (toolState.cameraResetPending) {
-        ResetCamera();
-        toolState.cameraResetPending = false;
-    }
-    toolState.cameraEnabled = !toolState.cameraEnabled;
 }
 
 void TogglePause() {
@@ -73,6 +66,7 @@ void OnKeyDown(std::uintptr_t key) {
     if (Fires(hotkeys.stopTrack, key)) StopTrack();
     if (Fires(hotkeys.toggleMouseInput, key)) ToggleMouseInput();
     if (Fires(hotkeys.toggleHUD, key)) ToggleHud();
+    if (Fires(hotkeys.toggleShotWindow, key)) shotWindow.open = !shotWindow.open;
 
     if (key <= 254) toolState.keyHeld[key] = 1;
 }

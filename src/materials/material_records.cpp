@@ -1,11 +1,13 @@
 // The host's material list, the material filter, first-selection copies and preset files.
+#include "materials/material_records.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "common/tool_state.h"
-#include "materials/materials_tab.h"
 
 namespace vistrane {
 
@@ -26,13 +28,6 @@ constexpr char pathSeparator = '/';
 // The chunk header of a preset file.
 constexpr std::uint32_t presetChunkId = 0x00135200;
 constexpr std::uint32_t presetFileSize = 176;
-
-void PutWord(std::uint8_t* out, std::uint32_t value) {
-    out[0] = static_cast<std::uint8_t>(value);
-    out[1] = static_cast<std::uint8_t>(value >> 8);
-    out[2] = static_cast<std::uint8_t>(value >> 16);
-    out[3] = static_cast<std::uint8_t>(value >> 24);
-}
 
 } // namespace
 
@@ -56,10 +51,6 @@ HostAddress NextHostMaterial(HostAddress record) {
 }
 
 namespace {
-
-int Fold(char c) {
-    return std::tolower(static_cast<unsigned char>(c));
-}
 
 // std::tolower of every byte value, in the locale of the moment: built at the start of each
 // walk with a filter, so that the walk folds each byte with one load instead of a library call
@@ -128,16 +119,9 @@ bool FoldedFilterMatches(const FoldedFilter& filter, const char* name, std::size
 
 bool MaterialNameMatches(const char* name, const char* filter) {
     if (filter[0] == '\0') return true;
-    const std::size_t nameLength = std::strlen(name);
-    const std::size_t filterLength = std::strlen(filter);
-    if (filterLength > nameLength) return false;
-    if (filterLength == 0) return true;
-    for (std::size_t start = 0; start + filterLength <= nameLength; ++start) {
-        std::size_t i = 0;
-        while (i < filterLength && Fold(name[start + i]) == Fold(filter[i])) ++i;
-        if (i == filterLength) return true;
-    }
-    return false;
+    FoldedFilter folded;
+    FoldFilter(filter, folded);
+    return FoldedFilterMatches(folded, name, std::strlen(name));
 }
 
 void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out) {
@@ -201,14 +185,14 @@ void SaveMaterialPreset() {
 
     // The chunk body is the record with its host words replaced by the constants 1, 3, 3, 3.
     std::uint8_t file[presetFileSize];
-    PutWord(file + 0, presetChunkId);
-    PutWord(file + 4, HostMaterial::size);
+    PutUint32(file + 0, presetChunkId);
+    PutUint32(file + 4, HostMaterial::size);
     std::uint8_t* body = file + 8;
     std::memcpy(body, HostPointer<const std::uint8_t>(record), HostMaterial::size);
-    PutWord(body + 0x00, 1);
-    PutWord(body + 0x04, 3);
-    PutWord(body + 0x08, 3);
-    PutWord(body + 0x10, 3);
+    PutUint32(body + 0x00, 1);
+    PutUint32(body + 0x04, 3);
+    PutUint32(body + 0x08, 3);
+    PutUint32(body + 0x10, 3);
 
     const std::string path = MaterialPresetPath(ReadMaterialName(record).text);
     std::FILE* out = std::fopen(path.c_str(), "wb");

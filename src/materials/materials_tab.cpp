@@ -6,14 +6,11 @@
 #include "common/tool_state.h"
 #include "imgui.h"
 #include "overlay/overlay_config.h"
+#include "overlay/overlay_widgets.h"
 
 namespace vistrane {
 
 namespace {
-
-// The Reset button's red, hovered and pressed.
-constexpr ImVec4 resetHovered(220.0f / 255.0f, 3.0f / 255.0f, 1.0f / 255.0f, 2.0f / 3.0f);
-constexpr ImVec4 resetActive(220.0f / 255.0f, 3.0f / 255.0f, 1.0f / 255.0f, 1.0f);
 
 // One numeric editor field on the float at `offset` of the selected record.
 void FloatField(const char* label, HostAddress record, std::uint32_t offset) {
@@ -115,8 +112,8 @@ void DrawMaterialsTab() {
         if (ImGui::Button("Save", ImVec2(100.0f, 30.0f))) SaveMaterialPreset();
         ImGui::SameLine();
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 10.0f * OverlayScale());
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, resetHovered);
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, resetActive);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, discardButtonHovered);
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, discardButtonActive);
         if (ImGui::Button("Reset", ImVec2(100.0f, 30.0f))) toolState.resetMaterialPopupOpen = true;
         ImGui::PopStyleColor(2);
         ImGui::TextUnformatted("");
@@ -136,14 +133,13 @@ void DrawResetMaterialPopup() {
     const MaterialNameText name = record != 0 ? ReadMaterialName(record) : MaterialNameText{};
     ImGui::Text("Are you sure you want to reset %s material?", name.text);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 25.0f * scale);
-    if (ImGui::Button("Yes", ImVec2(120.0f * scale, 30.0f * scale))) {
+    if (ImGui::Button("Yes", StandardButtonSize())) {
         ResetSelectedMaterial();
         toolState.resetMaterialPopupOpen = false;
     }
     ImGui::SameLine();
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 100.0f * scale);
-    if (ImGui::Button("Cancel", ImVec2(120.0f * scale, 30.0f * scale)))
-        toolState.resetMaterialPopupOpen = false;
+    if (ImGui::Button("Cancel", StandardButtonSize())) toolState.resetMaterialPopupOpen = false;
 }
 
 } // namespace vistrane

@@ -7,6 +7,7 @@
 #include "imgui.h"
 #include "overlay/about_texts.h"
 #include "overlay/overlay_config.h"
+#include "overlay/overlay_widgets.h"
 #include "settings/settings_file.h"
 
 namespace vistrane {
@@ -69,7 +70,7 @@ void DrawAboutTab() {
     // Placed from the window's top-left corner, whatever the texts above took.
     ImGui::SetCursorPos(ImVec2(10.0f * scale, 340.0f * scale));
     // The shell may hold a conversation with other windows before it returns: not under the lock.
-    if (ImGui::Button(AboutTexts::linkButton, ImVec2(120.0f * scale, 30.0f * scale)))
+    if (ImGui::Button(AboutTexts::linkButton, StandardButtonSize()))
         CallAfterToolLock(OpenLink, AboutLinkTarget());
 }
 

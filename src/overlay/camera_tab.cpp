@@ -49,7 +49,7 @@ void SpeedField(const char* label, const char* id, float* speed, const char* key
 
 void DrawHeaderButtons(float scale) {
     ImGui::SetCursorPosX(ImGui::GetWindowWidth() / 2.0f - 120.0f * scale);
-    const ImVec2 size(120.0f * scale, 30.0f * scale);
+    const ImVec2 size = StandardButtonSize();
 
     // The label and colours show the state at the start of the frame.
     const bool enabled = toolState.cameraEnabled;
@@ -57,14 +57,7 @@ void DrawHeaderButtons(float scale) {
     ImGui::PushStyleColor(ImGuiCol_Text, enabled ? black : white);
     const bool toggled = ImGui::Button(enabled ? "DISABLE" : "ENABLE", size);
     ImGui::PopStyleColor(2);
-    if (toggled) {
-        // The first enabling starts from the reset pose.
-        if (toolState.cameraResetPending) {
-            ResetCamera();
-            toolState.cameraResetPending = false;
-        }
-        toolState.cameraEnabled = !toolState.cameraEnabled;
-    }
+    if (toggled) ToggleToolCamera();
 
     ImGui::SameLine();
     if (ImGui::Button("RESET", size)) ResetCamera();

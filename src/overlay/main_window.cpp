@@ -5,6 +5,8 @@
 #include "overlay/about_tab.h"
 #include "overlay/camera_tab.h"
 #include "overlay/overlay_config.h"
+#include "shot/shot_overlay.h"
+#include "shot/shot_window.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_popups.h"
 #include "tracks/tracks_tab.h"
@@ -102,6 +104,8 @@ void DrawMainWindow() {
     ImGui::EndDisabled();
 
     // Separate top-level windows, begun inside the main window's Begin/End.
+    DrawShotOverlay();
+    DrawShotWindow();
     DrawPopupWindow("Save", toolState.savePopupOpen, DrawSaveTrackPopup, 480.0f, 150.0f);
     DrawPopupWindow("Load", toolState.loadPopupOpen, DrawLoadTrackPopup, 480.0f, 310.0f);
     DrawPopupWindow("Remove track", toolState.removeTrackPopupOpen, DrawRemoveTrackPopup, 365.0f, 170.0f);

@@ -9,10 +9,6 @@ namespace vistrane {
 
 namespace {
 
-FontData NoFontResource(int) {
-    return FontData{nullptr, 0};
-}
-
 ImVec4 ColourFromBytes(int r, int g, int b, int a) {
     return ImVec4(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
                   static_cast<float>(b) / 255.0f, static_cast<float>(a) / 255.0f);
@@ -20,7 +16,7 @@ ImVec4 ColourFromBytes(int r, int g, int b, int a) {
 
 } // namespace
 
-FontData (*loadFontResource)(int resourceId) = NoFontResource;
+FontData (*&loadFontResource)(int resourceId) = platform.loadFontResource;
 const char* overlayIniPath = "scripts\\Vistrane\\imgui.ini";
 
 const OverlayFontEntry overlayFonts[overlayFontCount] = {
@@ -47,7 +43,7 @@ void ConfigureOverlayIo() {
     const float scale = OverlayScale();
     for (const OverlayFontEntry& entry : overlayFonts) {
         const float size = entry.sizePixels * scale;
-        const FontData font = loadFontResource(entry.resourceId);
+        const FontData font = platform.loadFontResource(entry.resourceId);
         if (font.data && font.size > 0 && font.size <= 0x7FFFFFFF) {
             // The atlas takes non-const memory but, without ownership, never writes or frees it.
             io.Fonts->AddFontFromMemoryTTF(const_cast<void*>(font.data), static_cast<int>(font.size), size,

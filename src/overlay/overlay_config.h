@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "common/platform.h"
+
 struct ImFont;
 
 namespace vistrane {
@@ -14,17 +16,9 @@ namespace vistrane {
 constexpr int fontResourceBody = 104;    // bold sans-serif body face
 constexpr int fontResourceDisplay = 110; // heavy, wide display face (the header)
 
-// One whole TrueType file in memory. The memory must stay valid for as long as any UI context
-// built from it lives: the font atlas reads it in place and never frees it.
-struct FontData {
-    const void* data;
-    std::size_t size;
-};
-
-// Finds a font resource by number. The plug-in binds it to FindResourceW / LoadResource /
-// LockResource / SizeofResource on its own module; tests bind it to the font files. The default
-// finds nothing ({nullptr, 0}), which gives Dear ImGui's built-in font in that font's place.
-extern FontData (*loadFontResource)(int resourceId);
+// The font loader is an entry of the platform table (platform.loadFontResource); this is the same
+// entry under its former name.
+extern FontData (*&loadFontResource)(int resourceId);
 
 // The layout file that Dear ImGui reads and writes, relative to the host's working directory.
 // Tests set it to nullptr (no layout file) or to a file of their own before configuring.

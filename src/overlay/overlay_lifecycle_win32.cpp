@@ -11,11 +11,12 @@
 #include "common/tool_state.h"
 #include "host/frame_update.h"
 #include "host/host_game.h"
-#include "host/plugin_win32.h"
+#include "overlay/overlay_lifecycle.h"
 #include "input/tool_wndproc.h"
 #include "overlay/frame_recovery.h"
 #include "overlay/main_window.h"
 #include "overlay/overlay_config.h"
+#include "shot/shot_overlay.h"
 
 namespace vistrane {
 
@@ -29,6 +30,8 @@ HWND HostWindow() {
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return ToolWndProc(window, message, wParam, lParam);
 }
+
+} // namespace
 
 // A TrueType file among the plug-in's own resources. Resource memory stays mapped for as long as
 // the module is loaded, so the font atlas may read it in place.
@@ -52,12 +55,14 @@ void InitOverlayOnDevice(void* device) {
 void DrawOverlayFrame() {
     ImGui_ImplDX9_NewFrame();
     ImGui_ImplWin32_NewFrame();
-    DrawMainWindow();
+    if (toolState.overlayVisible) {
+        DrawMainWindow();
+    } else {
+        DrawShotFrame(); // the Shot window's drawing over the picture alone
+    }
     ImGui::Render();
     ImGui_ImplDX9_RenderDrawData(ImGui::GetDrawData());
 }
-
-} // namespace
 
 void InitOverlay(IDirect3DDevice9* device) {
     BuildOverlay(device, HostWindow());
@@ -97,11 +102,6 @@ void TearDownOverlay() {
     ImGui::DestroyContext();
     toolState.overlayReady = false;
     toolState.styleApplied = false;
-}
-
-void BindOverlay() {
-    loadFontResource = FindFontResource;
-    overlayHooks = OverlayHooks{InitOverlayOnDevice, DrawOverlayFrame, RecoverOverlayFrame, TearDownOverlay};
 }
 
 } // namespace vistrane

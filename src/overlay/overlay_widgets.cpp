@@ -1,6 +1,8 @@
 // Drawing helpers of the main window that the tabs and popups share.
+#include "overlay/overlay_widgets.h"
+
 #include "imgui.h"
-#include "overlay/main_window.h"
+
 #include "overlay/overlay_config.h"
 
 namespace vistrane {
@@ -18,6 +20,11 @@ constexpr ImGuiWindowFlags popupWindowFlags =
 static_assert(popupWindowFlags == 0x3B, "popup window flags");
 
 } // namespace
+
+ImVec2 StandardButtonSize() {
+    const float scale = OverlayScale();
+    return ImVec2(120.0f * scale, 30.0f * scale);
+}
 
 void DrawSeparatorBar(std::uint32_t colour, float height) {
     const ImVec2 start = ImGui::GetCursorScreenPos();

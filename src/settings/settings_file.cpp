@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/ascii_text.h"
 #include "common/file_bytes.h"
 #include "common/load_order.h"
 #include "common/platform.h"
@@ -23,9 +24,6 @@ bool IsSpace(char c) {
 }
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 int DigitValue(char c) {
@@ -58,14 +56,6 @@ void Trim(std::string& text) {
     StripByteOrderMarks(text);
     StripLeading(text);
     StripTrailing(text);
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
 }
 
 // strtol's rules for one base: leading whitespace, an optional sign, in base 16 an optional "0x",

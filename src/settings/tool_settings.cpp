@@ -2,6 +2,7 @@
 
 #include "common/tool_state.h"
 #include "settings/settings_file.h"
+#include "shot/shot_settings.h"
 
 namespace vistrane {
 
@@ -20,6 +21,7 @@ void LoadToolSettings() {
     for (const HotkeyKey& hotkey : hotkeyKeys) {
         toolState.hotkeys.*hotkey.member = ReadInteger("HOTKEYS", hotkey.key, 0);
     }
+    LoadShotSettings();
 }
 
 } // namespace vistrane

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "tracks/track_manager.h"
 
 #ifndef _WIN32
@@ -21,10 +22,11 @@ std::string trackFolder = "scripts\\Vistrane\\Tracks";
 std::string trackFolder = "scripts/Vistrane/Tracks";
 #endif
 
-char trackFileName[64] = {};
-std::vector<std::string> trackFileList;
-std::int32_t selectedFile = -1;
-const char* trackMessage = nullptr;
+TrackPopupState trackPopups;
+char (&trackFileName)[64] = trackPopups.fileName;
+std::vector<std::string>& trackFileList = trackPopups.fileList;
+std::int32_t& selectedFile = trackPopups.selectedFile;
+const char*& trackMessage = trackPopups.message;
 
 namespace {
 
@@ -41,19 +43,6 @@ std::string TrackFilePath(const std::string& fileName) {
     path += separator;
     path += fileName;
     return path;
-}
-
-// Little-endian fields, byte by byte, so that the layout does not depend on the machine.
-void PutUint32(std::uint8_t* out, std::uint32_t value) {
-    out[0] = static_cast<std::uint8_t>(value);
-    out[1] = static_cast<std::uint8_t>(value >> 8);
-    out[2] = static_cast<std::uint8_t>(value >> 16);
-    out[3] = static_cast<std::uint8_t>(value >> 24);
-}
-
-std::uint32_t GetUint32(const std::uint8_t* in) {
-    return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
-           static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
 }
 
 void PutInt32(std::uint8_t* out, std::int32_t value) {
@@ -143,8 +132,8 @@ bool SaveTrackFile(const char* name) {
 }
 
 bool LoadTrackFile(std::int32_t index) {
-    if (index < 0 || index >= static_cast<std::int32_t>(trackFileList.size())) return false;
-    const std::string& fileName = trackFileList[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<std::int32_t>(trackPopups.fileList.size())) return false;
+    const std::string& fileName = trackPopups.fileList[static_cast<std::size_t>(index)];
 
     File file(std::fopen(TrackFilePath(fileName).c_str(), "rb"));
     if (!file) return false;
@@ -196,22 +185,19 @@ bool LoadTrackFile(std::int32_t index) {
 
 #ifndef _WIN32
 void ListTrackFiles() {
-    trackFileList.clear();
+    trackPopups.fileList.clear();
     DIR* folder = opendir(trackFolder.c_str());
     if (!folder) return;
     while (const dirent* entry = readdir(folder)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        trackFileList.emplace_back(entry->d_name);
+        trackPopups.fileList.emplace_back(entry->d_name);
     }
     closedir(folder);
 }
 #endif
 
 void ResetTrackFiles() {
-    std::memset(trackFileName, 0, sizeof trackFileName);
-    trackFileList.clear();
-    selectedFile = -1;
-    trackMessage = nullptr;
+    trackPopups = TrackPopupState{};
 }
 
 } // namespace vistrane

@@ -16,27 +16,37 @@ namespace vistrane {
 // plug-in. Native tests point it at a folder of their own.
 extern std::string trackFolder;
 
-// The name being typed in the Save popup; SAVE fills it with the current track's name.
-extern char trackFileName[64];
-// The names found in the Tracks folder by the last ListTrackFiles.
-extern std::vector<std::string> trackFileList;
-// Index in trackFileList of the name chosen in the Load popup; -1 = none.
-extern std::int32_t selectedFile;
-// The error line under the Save and Load popups, shared by both; null = none.
-extern const char* trackMessage;
+// The state that the Save, Load and Remove track popups share.
+struct TrackPopupState {
+    // The name being typed in the Save popup; SAVE fills it with the current track's name.
+    char fileName[64] = {};
+    // The names found in the Tracks folder by the last ListTrackFiles.
+    std::vector<std::string> fileList;
+    // Index in fileList of the name chosen in the Load popup; -1 = none.
+    std::int32_t selectedFile = -1;
+    // The error line under the Save and Load popups, shared by both; null = none.
+    const char* message = nullptr;
+};
+extern TrackPopupState trackPopups;
+
+// The members of trackPopups under their former names.
+extern char (&trackFileName)[64];
+extern std::vector<std::string>& trackFileList;
+extern std::int32_t& selectedFile;
+extern const char*& trackMessage;
 
 // Writes the current track to trackFolder/name.bin, replacing an existing file. False when there
 // is no current track or the file cannot be written completely.
 bool SaveTrackFile(const char* name);
 
-// Reads trackFileList[index] and appends it as a new track named after the file (extension
+// Reads trackPopups.fileList[index] and appends it as a new track named after the file (extension
 // included), which becomes current. False, with no track added, when the index is not listed,
 // the file cannot be opened, or it is not a whole track file: shorter than its header and node
 // count promise, a negative node count, more nodes than a node list can hold (a count that a
 // 32-bit process cannot reserve), or a camera mode outside -1..2.
 bool LoadTrackFile(std::int32_t index);
 
-// Replaces trackFileList with the names in trackFolder (not its subfolders), "." and ".." left
+// Replaces trackPopups.fileList with the names in trackFolder (not its subfolders), "." and ".." left
 // out, in the order the platform lists them, unfiltered: other files and subfolders appear too.
 // An unreadable folder gives an empty list. On Windows a name that the active code page cannot
 // represent is left out, since it could not be opened by that name.

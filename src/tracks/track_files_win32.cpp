@@ -40,7 +40,7 @@ bool NarrowFromWide(const wchar_t* wide, std::string& narrow) {
 } // namespace
 
 void ListTrackFiles() {
-    trackFileList.clear();
+    trackPopups.fileList.clear();
     const std::wstring pattern = WideFromNarrow(trackFolder + "\\*");
     if (pattern.empty()) return;
     WIN32_FIND_DATAW entry;
@@ -49,7 +49,7 @@ void ListTrackFiles() {
     do {
         if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) continue;
         std::string name;
-        if (NarrowFromWide(entry.cFileName, name)) trackFileList.push_back(std::move(name));
+        if (NarrowFromWide(entry.cFileName, name)) trackPopups.fileList.push_back(std::move(name));
     } while (FindNextFileW(search, &entry));
     FindClose(search);
 }

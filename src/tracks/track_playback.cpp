@@ -1,8 +1,11 @@
 #include "tracks/track_playback.h"
 
+#include <cmath>
+
 #include "camera/free_camera.h"
 #include "common/tool_state.h"
 #include "host/host_game.h"
+#include "tracks/playback_options.h"
 
 namespace vistrane {
 
@@ -10,6 +13,7 @@ namespace {
 
 void EndPlayback() {
     trackManager.playing = false;
+    playbackState.delayLeft = 0.0f;
     trackManager.playingTrack = nullptr;
 }
 
@@ -44,25 +48,234 @@ float SplineDouble(float p0f, float p1f, float p2f, float p3f, float tf) {
     return static_cast<float>(value);
 }
 
+// q, or -q when q lies in the other hemisphere from `previous`: both are the same rotation, and
+// blending neighbours of opposite sign would pass through zero.
+Quat InHemisphereOf(const Quat& previous, const Quat& q) {
+    const float dot = previous.x * q.x + previous.y * q.y + previous.z * q.z + previous.w * q.w;
+    if (dot < 0.0f) return {-q.x, -q.y, -q.z, -q.w};
+    return q;
+}
+
+// The spline of the game speed overshoots its nodes (speeds 1, 0, 0, 1 would give -0.125, a
+// running game where the user froze it): a sample stays within its segment's two node speeds.
+float WithinSegmentSpeeds(float value, float a, float b) {
+    const float low = a < b ? a : b;
+    const float high = a < b ? b : a;
+    if (value < low) return low;
+    if (value > high) return high;
+    return value;
+}
+
+// The uniform Catmull-Rom weights at t, in single precision, from t2 = t * t and t3 = t2 * t.
+struct Weights {
+    float w0, w1, w2, w3;
+};
+
+Weights UniformWeights(float t) {
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    return {0.5f * (-t3 + 2.0f * t2 - t), 0.5f * (3.0f * t3 - 5.0f * t2 + 2.0f),
+            0.5f * (-3.0f * t3 + 4.0f * t2 + t), 0.5f * (t3 - t2)};
+}
+
+Vec3 UniformPosition(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const Weights& w) {
+    Vec3 out;
+    out.x = w.w0 * p0.x + w.w1 * p1.x + w.w2 * p2.x + w.w3 * p3.x;
+    out.y = w.w0 * p0.y + w.w1 * p1.y + w.w2 * p2.y + w.w3 * p3.y;
+    out.z = w.w0 * p0.z + w.w1 * p1.z + w.w2 * p2.z + w.w3 * p3.z;
+    return out;
+}
+
+struct Point {
+    double x, y, z;
+};
+
+Point ToPoint(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+
+// a * (1 - f) + b * f
+Point Mix(const Point& a, const Point& b, double f) {
+    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
+}
+
+// The knot interval of the centripetal parametrisation: the square root of the distance.
+double KnotInterval(const Point& a, const Point& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return std::sqrt(std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+
+// The centripetal Catmull-Rom spline (alpha 0.5) from p1 (t = 0) to p2 (t = 1), by the
+// Barry-Goldman pyramid in double precision. Coincident control points give a knot interval of
+// 0: the interpolation across it is the point itself (the repeated end nodes), and a segment
+// whose two nodes coincide stays on them.
+Vec3 CentripetalPosition(const Vec3& v0, const Vec3& v1, const Vec3& v2, const Vec3& v3, float t) {
+    const Point p0 = ToPoint(v0), p1 = ToPoint(v1), p2 = ToPoint(v2), p3 = ToPoint(v3);
+    const double d01 = KnotInterval(p0, p1), d12 = KnotInterval(p1, p2), d23 = KnotInterval(p2, p3);
+    if (!(d12 > 0.0)) return v1;
+    const double t1 = d01, t2 = t1 + d12, t3 = t2 + d23;
+    const double u = t1 + static_cast<double>(t) * d12;
+    const Point a1 = d01 > 0.0 ? Mix(p0, p1, u / d01) : p1;
+    const Point a2 = Mix(p1, p2, (u - t1) / d12);
+    const Point a3 = d23 > 0.0 ? Mix(p2, p3, (u - t2) / d23) : p2;
+    const Point b1 = Mix(a1, a2, u / t2);
+    const Point b2 = Mix(a2, a3, (u - t1) / (t3 - t1));
+    const Point c = Mix(b1, b2, (u - t1) / d12);
+    return {static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z)};
+}
+
+// Control points of segment s: P1 = node s, P2 = node s + 1, and the nodes on either side, the
+// end nodes repeated at both ends of the track.
+struct Controls {
+    const TrackNode* p0;
+    const TrackNode* p1;
+    const TrackNode* p2;
+    const TrackNode* p3;
+};
+
+Controls SegmentControls(const TrackNode* nodes, std::int32_t n, std::int32_t s) {
+    return {&nodes[s > 0 ? s - 1 : s], &nodes[s], &nodes[s + 1], &nodes[s + 2 <= n - 1 ? s + 2 : s + 1]};
+}
+
+Vec3 PathPosition(const Controls& c, float t, bool centripetal) {
+    if (centripetal)
+        return CentripetalPosition(c.p0->position, c.p1->position, c.p2->position, c.p3->position, t);
+    return UniformPosition(c.p0->position, c.p1->position, c.p2->position, c.p3->position, UniformWeights(t));
+}
+
+// Samples per segment of the arc-length table.
+constexpr std::int32_t arcSamples = 64;
+
+// The segment's parameter at which the path has covered the fraction t of the segment's length,
+// from the segment's row of the table (cumulative lengths at t = k / arcSamples). Outside 0 .. 1,
+// and on a segment without length, t is kept.
+float ArcParameter(const float* row, float t) {
+    if (!(t > 0.0f) || !(t < 1.0f)) return t;
+    const float length = row[arcSamples];
+    if (!(length > 0.0f) || !std::isfinite(length)) return t;
+    const float target = t * length;
+    std::int32_t low = 0, high = arcSamples; // row[low] <= target < row[high]
+    while (high - low > 1) {
+        const std::int32_t middle = (low + high) / 2;
+        if (row[middle] <= target) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    const float span = row[high] - row[low];
+    const float within = span > 0.0f ? (target - row[low]) / span : 0.0f;
+    return (static_cast<float>(low) + within) / static_cast<float>(arcSamples);
+}
+
+// The track at segment s and parameter t. The pose (position, orientation, field of view) is taken
+// at the arc-length parameter when a table is given; the game speed always at t.
+TrackSample EvaluateSegment(const TrackNode* nodes, std::int32_t n, std::int32_t s, float t,
+                            const float* arcTable, bool centripetal) {
+    const Controls c = SegmentControls(nodes, n, s);
+    const TrackNode& p0 = *c.p0;
+    const TrackNode& p1 = *c.p1;
+    const TrackNode& p2 = *c.p2;
+    const TrackNode& p3 = *c.p3;
+    const float poseT = arcTable ? ArcParameter(arcTable + s * (arcSamples + 1), t) : t;
+    const Weights w = UniformWeights(poseT);
+
+    TrackSample sample;
+    sample.position = centripetal
+                          ? CentripetalPosition(p0.position, p1.position, p2.position, p3.position, poseT)
+                          : UniformPosition(p0.position, p1.position, p2.position, p3.position, w);
+    // Each control quaternion is taken in the hemisphere of the one before it; tracks whose
+    // quaternions already agree in sign blend exactly as stored.
+    const Quat q0 = p0.orientation;
+    const Quat q1 = InHemisphereOf(q0, p1.orientation);
+    const Quat q2 = InHemisphereOf(q1, p2.orientation);
+    const Quat q3 = InHemisphereOf(q2, p3.orientation);
+    Quat blended;
+    blended.x = w.w0 * q0.x + w.w1 * q1.x + w.w2 * q2.x + w.w3 * q3.x;
+    blended.y = w.w0 * q0.y + w.w1 * q1.y + w.w2 * q2.y + w.w3 * q3.y;
+    blended.z = w.w0 * q0.z + w.w1 * q1.z + w.w2 * q2.z + w.w3 * q3.z;
+    blended.w = w.w0 * q0.w + w.w1 * q1.w + w.w2 * q2.w + w.w3 * q3.w;
+    sample.orientation = NormalizeQuaternion(blended);
+    sample.fov = SplineDouble(p0.fov, p1.fov, p2.fov, p3.fov, poseT);
+    sample.speed =
+        WithinSegmentSpeeds(SplineDouble(p0.speed, p1.speed, p2.speed, p3.speed, t), p1.speed, p2.speed);
+    return sample;
+}
+
+// The first node's pose and speed: what the camera holds during the start delay.
+TrackSample FirstNodeSample(const TrackNode& first) {
+    return {first.position, first.orientation, first.fov, first.speed};
+}
+
+// The arc-length table of the track, built at PlayTrack while ConstantSpeed is on; empty otherwise.
+std::vector<float> arcTable;
+
+const float* ArcTableFor(const CameraTrack& track) {
+    const std::size_t rows = track.nodes.size() < 2 ? 0 : track.nodes.size() - 1;
+    if (!playbackOptions.constantSpeed || arcTable.size() != rows * (arcSamples + 1) || rows == 0)
+        return nullptr;
+    return arcTable.data();
+}
+
 } // namespace
+
+PlaybackState playbackState;
+
+void BuildArcTable(const CameraTrack& track, bool centripetal, std::vector<float>& table) {
+    table.clear();
+    const auto n = static_cast<std::int32_t>(track.nodes.size());
+    if (n < 2) return;
+    table.reserve(static_cast<std::size_t>(n - 1) * (arcSamples + 1));
+    for (std::int32_t s = 0; s + 1 < n; ++s) {
+        const Controls c = SegmentControls(track.nodes.data(), n, s);
+        Vec3 previous = PathPosition(c, 0.0f, centripetal);
+        double length = 0.0;
+        table.push_back(0.0f);
+        for (std::int32_t k = 1; k <= arcSamples; ++k) {
+            const Vec3 here =
+                PathPosition(c, static_cast<float>(k) / static_cast<float>(arcSamples), centripetal);
+            const double dx = here.x - previous.x, dy = here.y - previous.y, dz = here.z - previous.z;
+            length += std::sqrt(dx * dx + dy * dy + dz * dz);
+            table.push_back(static_cast<float>(length));
+            previous = here;
+        }
+    }
+}
+
+Vec3 SegmentPosition(const CameraTrack& track, std::int32_t s, float t, bool centripetal) {
+    const auto n = static_cast<std::int32_t>(track.nodes.size());
+    if (n < 2 || s < 0 || s > n - 2) return n > 0 ? track.nodes[0].position : Vec3{0, 0, 0};
+    return PathPosition(SegmentControls(track.nodes.data(), n, s), t, centripetal);
+}
+
+void ComputeStartTimes(CameraTrack& track) {
+    auto& nodes = track.nodes;
+    const std::size_t n = nodes.size();
+    if (n < 1) return;
+    nodes[0].start = 0.0f;
+    float sum = 0.0f;
+    for (std::size_t i = 1; i < n; ++i) {
+        sum = sum + nodes[i].time;
+        nodes[i].start = sum;
+    }
+}
 
 void PlayTrack() {
     if (trackManager.tracks.empty()) return;
     CameraTrack* track = CurrentTrack();
     if (!track) return;
-    auto& nodes = track->nodes;
-    const std::size_t n = nodes.size();
-    if (n >= 1) {
-        nodes[0].start = 0.0f;
-        float sum = 0.0f;
-        for (std::size_t i = 1; i < n; ++i) {
-            sum = sum + nodes[i].time;
-            nodes[i].start = sum;
-        }
-    }
+    ComputeStartTimes(*track);
+    const std::size_t n = track->nodes.size();
     track->elapsed = 0.0f;
     track->segment = 0;
     if (n < 2) return;
+
+    playbackState.delayLeft = ClampStartDelay(playbackOptions.startDelay);
+    if (playbackOptions.constantSpeed) {
+        BuildArcTable(*track, playbackOptions.centripetalSpline, arcTable);
+    } else {
+        arcTable.clear();
+    }
 
     toolState.gameSpeedOverride = true;
     // A track whose mode was never set (or is not a mode at all) plays as a free camera.
@@ -101,10 +314,23 @@ void AdvancePlayback() {
     HostWrite<float>(HostGame::hostGameSpeed, sample.speed);
 }
 
+void PlayTrackFrom(float clock) {
+    PlayTrack();
+    CameraTrack* track = trackManager.playingTrack;
+    if (!trackManager.playing || !track) return;
+    track->elapsed = clock;
+}
+
 TrackSample SampleTrack(CameraTrack& track) {
     const auto n = static_cast<std::int32_t>(track.nodes.size());
     const TrackNode* nodes = track.nodes.data();
-    track.elapsed = track.elapsed + HostRead<float>(HostGame::hostFrameTime);
+    const float frameTime = HostRead<float>(HostGame::hostFrameTime);
+    if (n >= 2 && playbackState.delayLeft > 0.0f) {
+        // The clock waits; the camera holds the first node.
+        playbackState.delayLeft = playbackState.delayLeft - frameTime;
+        return FirstNodeSample(nodes[0]);
+    }
+    track.elapsed = track.elapsed + frameTime;
     if (n < 2) {
         // Nothing to interpolate: a single node is reached at once; without nodes the played pose stays.
         if (n == 1) return EndStep(track);
@@ -115,41 +341,52 @@ TrackSample SampleTrack(CameraTrack& track) {
 
     std::int32_t s = track.segment;
     if (s < 0 || s > n - 2) return EndStep(track);
+
+    const PlaybackOptions& options = playbackOptions;
+    const float total = nodes[n - 1].start;
+    if (options.loopPlayback && total > 0.0f && track.elapsed > total) {
+        // Round again from the first node, the start times kept.
+        track.elapsed = std::fmod(track.elapsed, total);
+        s = 0;
+        track.segment = 0;
+    }
+    // The time at which the track is sampled: the clock, or the eased clock.
+    float clock = track.elapsed;
+    if (options.easeInOut && total > 0.0f) {
+        if (clock > total) return EndStep(track);
+        clock = EaseTime(clock, total);
+    }
+
     // The search resumes from the previous frame's segment and moves forward only; a clock equal to a
     // node's start still belongs to the segment that ends at that node.
-    while (track.elapsed > nodes[s + 1].start) {
+    while (clock > nodes[s + 1].start) {
         if (s + 1 >= n - 1) return EndStep(track);
         ++s;
         track.segment = s;
     }
+    const float t = (clock - nodes[s].start) / (nodes[s + 1].start - nodes[s].start);
+    return EvaluateSegment(nodes, n, s, t, ArcTableFor(track), options.centripetalSpline);
+}
 
-    const TrackNode& p0 = nodes[s > 0 ? s - 1 : s];
-    const TrackNode& p1 = nodes[s];
-    const TrackNode& p2 = nodes[s + 1];
-    const TrackNode& p3 = nodes[s + 2 <= n - 1 ? s + 2 : s + 1];
-
-    const float t = (track.elapsed - p1.start) / (p2.start - p1.start);
-    const float t2 = t * t;
-    const float t3 = t2 * t;
-    const float w0 = 0.5f * (-t3 + 2.0f * t2 - t);
-    const float w1 = 0.5f * (3.0f * t3 - 5.0f * t2 + 2.0f);
-    const float w2 = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
-    const float w3 = 0.5f * (t3 - t2);
-
-    TrackSample sample;
-    sample.position.x = w0 * p0.position.x + w1 * p1.position.x + w2 * p2.position.x + w3 * p3.position.x;
-    sample.position.y = w0 * p0.position.y + w1 * p1.position.y + w2 * p2.position.y + w3 * p3.position.y;
-    sample.position.z = w0 * p0.position.z + w1 * p1.position.z + w2 * p2.position.z + w3 * p3.position.z;
-    // The four components are blended as stored, without bringing them into one hemisphere first.
-    Quat blended;
-    blended.x = w0 * p0.orientation.x + w1 * p1.orientation.x + w2 * p2.orientation.x + w3 * p3.orientation.x;
-    blended.y = w0 * p0.orientation.y + w1 * p1.orientation.y + w2 * p2.orientation.y + w3 * p3.orientation.y;
-    blended.z = w0 * p0.orientation.z + w1 * p1.orientation.z + w2 * p2.orientation.z + w3 * p3.orientation.z;
-    blended.w = w0 * p0.orientation.w + w1 * p1.orientation.w + w2 * p2.orientation.w + w3 * p3.orientation.w;
-    sample.orientation = NormalizeQuaternion(blended);
-    sample.fov = SplineDouble(p0.fov, p1.fov, p2.fov, p3.fov, t);
-    sample.speed = SplineDouble(p0.speed, p1.speed, p2.speed, p3.speed, t);
-    return sample;
+TrackSample SampleTrackAt(const CameraTrack& track, float clock, const float* table) {
+    const auto n = static_cast<std::int32_t>(track.nodes.size());
+    const TrackNode* nodes = track.nodes.data();
+    if (n < 1) return {{0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+    const TrackNode& last = nodes[n - 1];
+    const TrackSample rest = {last.position, last.orientation, last.fov, last.speed};
+    if (n < 2) return rest;
+    const float total = last.start;
+    if (playbackOptions.easeInOut && total > 0.0f) {
+        if (clock > total) return rest;
+        clock = EaseTime(clock, total);
+    }
+    std::int32_t s = 0;
+    while (clock > nodes[s + 1].start) {
+        if (s + 1 >= n - 1) return rest;
+        ++s;
+    }
+    const float t = (clock - nodes[s].start) / (nodes[s + 1].start - nodes[s].start);
+    return EvaluateSegment(nodes, n, s, t, table, playbackOptions.centripetalSpline);
 }
 
 } // namespace vistrane

@@ -1,6 +1,8 @@
 // Playback of the current camera track as a Catmull-Rom camera move that also drives the game speed.
 #pragma once
 
+#include <vector>
+
 #include "common/math.h"
 #include "tracks/track_manager.h"
 
@@ -13,11 +15,32 @@ struct TrackSample {
     float speed;
 };
 
+// Playback beyond the track's own fields.
+struct PlaybackState {
+    float delayLeft = 0.0f; // seconds of the start delay still to wait; the clock waits meanwhile
+};
+
+extern PlaybackState playbackState;
+
 void PlayTrack();
+// PlayTrack, then the clock set to `clock` seconds: playback goes on from there.
+void PlayTrackFrom(float clock);
 void StopTrack();
 // One frame of playback: advances the clock by the host frame time and updates the playback
 // camera and the host game speed. Allocates nothing.
 void AdvancePlayback();
 TrackSample SampleTrack(CameraTrack& track);
+
+// The nodes' start times: 0 for the first, then the running sum of the later nodes' times.
+void ComputeStartTimes(CameraTrack& track);
+// What playback shows at the track clock `clock` with the current playback options (ease,
+// centripetal spline; the arc-length table from BuildArcTable for ConstantSpeed, or null), from
+// the nodes' start times. Past the last node, the last node. Changes nothing.
+TrackSample SampleTrackAt(const CameraTrack& track, float clock, const float* arcTable);
+// The position on segment s (node s to node s + 1) at parameter t in 0 .. 1, on the uniform or the
+// centripetal spline: the path that playback follows through space.
+Vec3 SegmentPosition(const CameraTrack& track, std::int32_t s, float t, bool centripetal);
+// The table of cumulative path lengths per segment that ConstantSpeed plays from.
+void BuildArcTable(const CameraTrack& track, bool centripetal, std::vector<float>& table);
 
 } // namespace vistrane

@@ -4,6 +4,7 @@
 #include "common/tool_state.h"
 #include "imgui.h"
 #include "overlay/overlay_config.h"
+#include "overlay/overlay_widgets.h"
 #include "tracks/track_files.h"
 #include "tracks/track_manager.h"
 
@@ -11,18 +12,11 @@ namespace vistrane {
 
 namespace {
 
-constexpr ImU32 red = 0xFF0000FF;
-
-ImVec2 ButtonSize() {
-    const float scale = OverlayScale();
-    return ImVec2(120.0f * scale, 30.0f * scale);
-}
-
 // The error line shared by the Save and Load popups, in red under the button.
 void DrawTrackMessage() {
-    if (!trackMessage) return;
-    ImGui::PushStyleColor(ImGuiCol_Text, red);
-    ImGui::TextUnformatted(trackMessage);
+    if (!trackPopups.message) return;
+    ImGui::PushStyleColor(ImGuiCol_Text, errorTextColour);
+    ImGui::TextUnformatted(trackPopups.message);
     ImGui::PopStyleColor();
 }
 
@@ -31,19 +25,19 @@ void DrawTrackMessage() {
 void DrawSaveTrackPopup() {
     ImGui::TextUnformatted("File name:");
     ImGui::SameLine();
-    ImGui::InputText("##FileName", trackFileName, sizeof trackFileName);
+    ImGui::InputText("##FileName", trackPopups.fileName, sizeof trackPopups.fileName);
     ImGui::SameLine();
     ImGui::TextUnformatted(".bin");
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 15.0f * OverlayScale());
-    if (ImGui::Button("Save", ButtonSize())) {
-        trackMessage = nullptr;
-        if (trackFileName[0] == '\0') {
-            trackMessage = "Enter the file name";
-        } else if (!SaveTrackFile(trackFileName)) {
-            trackMessage = "Unable to save";
+    if (ImGui::Button("Save", StandardButtonSize())) {
+        trackPopups.message = nullptr;
+        if (trackPopups.fileName[0] == '\0') {
+            trackPopups.message = "Enter the file name";
+        } else if (!SaveTrackFile(trackPopups.fileName)) {
+            trackPopups.message = "Unable to save";
         } else {
             toolState.savePopupOpen = false;
-            if (CameraTrack* track = CurrentTrack()) track->name = trackFileName;
+            if (CameraTrack* track = CurrentTrack()) track->name = trackPopups.fileName;
         }
     }
     DrawTrackMessage();
@@ -52,22 +46,23 @@ void DrawSaveTrackPopup() {
 void DrawLoadTrackPopup() {
     const float scale = OverlayScale();
     if (ImGui::BeginListBox("##LoadTracksListBox", ImVec2(470.0f * scale, 195.0f * scale))) {
-        for (std::size_t i = 0; i < trackFileList.size(); ++i) {
+        for (std::size_t i = 0; i < trackPopups.fileList.size(); ++i) {
             const std::int32_t index = static_cast<std::int32_t>(i);
             ImGui::PushID(index);
-            if (ImGui::Selectable(trackFileList[i].c_str(), index == selectedFile)) selectedFile = index;
+            if (ImGui::Selectable(trackPopups.fileList[i].c_str(), index == trackPopups.selectedFile))
+                trackPopups.selectedFile = index;
             ImGui::PopID();
         }
         ImGui::EndListBox();
     }
-    if (ImGui::Button("Load", ButtonSize())) {
-        trackMessage = nullptr;
-        if (selectedFile == -1) {
-            trackMessage = "Choose a file to load";
-        } else if (LoadTrackFile(selectedFile)) {
+    if (ImGui::Button("Load", StandardButtonSize())) {
+        trackPopups.message = nullptr;
+        if (trackPopups.selectedFile == -1) {
+            trackPopups.message = "Choose a file to load";
+        } else if (LoadTrackFile(trackPopups.selectedFile)) {
             toolState.loadPopupOpen = false;
         } else {
-            trackMessage = "Unable to load";
+            trackPopups.message = "Unable to load";
         }
     }
     DrawTrackMessage();
@@ -77,13 +72,13 @@ void DrawRemoveTrackPopup() {
     const float scale = OverlayScale();
     ImGui::TextUnformatted("Are you sure you want to remove the current track?");
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 25.0f * scale);
-    if (ImGui::Button("Yes", ButtonSize())) {
+    if (ImGui::Button("Yes", StandardButtonSize())) {
         RemoveCurrentTrack();
         toolState.removeTrackPopupOpen = false;
     }
     ImGui::SameLine();
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 100.0f * scale);
-    if (ImGui::Button("Cancel", ButtonSize())) toolState.removeTrackPopupOpen = false;
+    if (ImGui::Button("Cancel", StandardButtonSize())) toolState.removeTrackPopupOpen = false;
 }
 
 } // namespace vistrane

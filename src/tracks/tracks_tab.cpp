@@ -9,6 +9,7 @@
 #include "common/tool_state.h"
 #include "imgui.h"
 #include "overlay/overlay_config.h"
+#include "overlay/overlay_widgets.h"
 #include "tracks/track_files.h"
 #include "tracks/track_playback.h"
 
@@ -17,11 +18,6 @@ namespace vistrane {
 std::int32_t selectedNode = -1;
 
 namespace {
-
-constexpr ImU32 red = 0xFF0000FF;
-// REMOVE TRACK's red (220, 3, 1), pressed and hovered.
-constexpr ImVec4 removeActive(0.8627451f, 0.011764706f, 0.003921569f, 1.0f);
-constexpr ImVec4 removeHovered(0.8627451f, 0.011764706f, 0.003921569f, 0.6666667f);
 
 // The values that decide which controls are enabled, taken once at the start of the frame.
 struct TabState {
@@ -62,9 +58,8 @@ TrackNode* SelectedTrackNode() {
 }
 
 bool CommandButton(const char* label, bool disabled) {
-    const float scale = OverlayScale();
     ImGui::BeginDisabled(disabled);
-    const bool pressed = ImGui::Button(label, ImVec2(120.0f * scale, 30.0f * scale));
+    const bool pressed = ImGui::Button(label, StandardButtonSize());
     ImGui::EndDisabled();
     return pressed;
 }
@@ -75,7 +70,7 @@ void DrawModeLine(const TabState& state) {
         return;
     }
     const char* name = CameraModeName(state.mode);
-    ImGui::PushStyleColor(ImGuiCol_Text, red);
+    ImGui::PushStyleColor(ImGuiCol_Text, errorTextColour);
     ImGui::TextUnformatted("Camera mode does not match! Intended mode:");
     ImGui::SameLine();
     // A mode outside 0..2 comes only from a damaged track file.
@@ -85,7 +80,6 @@ void DrawModeLine(const TabState& state) {
 
 void DrawButtonTable(const TabState& state) {
     if (!ImGui::BeginTable("TracksTabTable", 5, 0, ImVec2(0, 0))) return;
-    const float scale = OverlayScale();
 
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
@@ -108,10 +102,9 @@ void DrawButtonTable(const TabState& state) {
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(4);
     ImGui::BeginDisabled(state.playing || !state.hasTracks);
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, removeActive);
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, removeHovered);
-    if (ImGui::Button("REMOVE TRACK", ImVec2(120.0f * scale, 30.0f * scale)))
-        toolState.removeTrackPopupOpen = true;
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, discardButtonActive);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, discardButtonHovered);
+    if (ImGui::Button("REMOVE TRACK", StandardButtonSize())) toolState.removeTrackPopupOpen = true;
     ImGui::PopStyleColor(2);
     ImGui::EndDisabled();
 
@@ -120,14 +113,14 @@ void DrawButtonTable(const TabState& state) {
     if (CommandButton("SAVE", state.playing || trackManager.currentTrack < 0)) {
         if (const CameraTrack* track = CurrentTrack()) {
             // A name longer than the field (a long file name) is cut to fit.
-            std::snprintf(trackFileName, sizeof trackFileName, "%s", track->name.c_str());
+            std::snprintf(trackPopups.fileName, sizeof trackPopups.fileName, "%s", track->name.c_str());
             toolState.savePopupOpen = true;
         }
     }
     ImGui::BeginDisabled(state.playing);
-    if (ImGui::Button("LOAD", ImVec2(120.0f * scale, 30.0f * scale))) {
+    if (ImGui::Button("LOAD", StandardButtonSize())) {
         ListTrackFiles();
-        selectedFile = -1;
+        trackPopups.selectedFile = -1;
         toolState.loadPopupOpen = true;
     }
     DrawTrackCombo();
@@ -205,9 +198,9 @@ void DrawNodeButtons(const TabState& state) {
     }
     ImGui::BeginDisabled(state.playing || selectedNode < 0 || !state.camera || state.modeWarning);
     ImGui::SetCursorPos(ImVec2(220.0f * scale, 260.0f * scale));
-    if (ImGui::Button("PREVIEW", ImVec2(120.0f * scale, 30.0f * scale))) PreviewNode(selectedNode);
+    if (ImGui::Button("PREVIEW", StandardButtonSize())) PreviewNode(selectedNode);
     ImGui::SetCursorPos(ImVec2(220.0f * scale, 300.0f * scale));
-    if (ImGui::Button("EDIT", ImVec2(120.0f * scale, 30.0f * scale))) RecaptureNode(selectedNode);
+    if (ImGui::Button("EDIT", StandardButtonSize())) RecaptureNode(selectedNode);
     ImGui::EndDisabled();
 }
 

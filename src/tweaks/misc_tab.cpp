@@ -5,6 +5,7 @@
 #include "common/tool_state.h"
 #include "imgui.h"
 #include "overlay/overlay_config.h"
+#include "overlay/overlay_widgets.h"
 
 namespace vistrane {
 
@@ -80,9 +81,8 @@ void DrawMiscTab() {
     ImGui::TableSetColumnIndex(2);
     ImGui::TextUnformatted("");
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 20.0f * scale);
-    if (ImGui::Button("Remove tire skids", ImVec2(120.0f * scale, 30.0f * scale)) &&
-        hostFunctions.removeTireSkids)
-        hostFunctions.removeTireSkids();
+    if (ImGui::Button("Remove tire skids", StandardButtonSize()) && platform.hostFunctions.removeTireSkids)
+        platform.hostFunctions.removeTireSkids();
 
     // Row 3: time of day and its update rate, through the host's time object of this frame.
     ImGui::TableNextRow();

@@ -8,6 +8,7 @@
 #include "camera/free_camera.h"
 #include "common/tool_state.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "tracks/track_manager.h"
 
 namespace vistrane {
@@ -42,11 +43,8 @@ const float gameView[16] = {0, 0, 1, 0, -1, 0, 0, 0, 0, -1, 0, 0, 6, 7, -5, 1};
 class CameraOverrideTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        ResetTrackManager();
-        test::ResetFakeHost();
-        hostFunctions.lookAt = RecordingLookAt;
+        test::ResetProcessState();
+        platform.hostFunctions.lookAt = RecordingLookAt;
         lookAtCall = LookAtCall{};
         std::memcpy(view, gameView, sizeof view);
         HostWrite<std::uint16_t>(HostCamera::hostCameraFov, 1234);

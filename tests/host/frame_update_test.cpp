@@ -13,6 +13,7 @@
 #include "input/fake_desktop.h"
 #include "input/tool_wndproc.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -82,19 +83,15 @@ std::size_t NodeCount() {
 class FrameUpdateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        test::ResetFakeHost();
+        test::ResetProcessState();
         test::InstallFakeDesktop();
-        ResetTrackManager();
-        ResetOverlayHooks();
         overlayCalls = OverlayCalls{};
         endSceneCalls = EndSceneCalls{};
-        overlayHooks.initOverlay = [](void* device) {
+        platform.overlayHooks.initOverlay = [](void* device) {
             ++overlayCalls.created;
             overlayCalls.device = device;
         };
-        overlayHooks.drawOverlayFrame = [] { ++overlayCalls.drawn; };
+        platform.overlayHooks.drawOverlayFrame = [] { ++overlayCalls.drawn; };
 
         toolState.windowWidth = 801;
         toolState.windowHeight = 601;

@@ -83,16 +83,15 @@ class HostEntriesTest : public ::testing::Test {
         test::ResetFakeHost();
         test::InstallFakeDesktop();
         ResetTrackManager();
-        ResetOverlayHooks();
         hostCalls = HostCalls{};
         recoveries = 0;
-        overlayHooks.recoverOverlayFrame = [] { ++recoveries; };
+        platform.overlayHooks.recoverOverlayFrame = [] { ++recoveries; };
         toolState.hotkeys.toggleHUD = keyToggleHUD;
         toolState.hotkeys.toggleMouseInput = keyToggleMouseInput;
         HostWrite<float>(HostGame::hostFrameTime, 0.016f);
         desktop.hostResult = 77;
     }
-    void TearDown() override { ResetOverlayHooks(); }
+    void TearDown() override { ResetPlatform(); }
 };
 
 TEST_F(HostEntriesTest, AnExceptionStaysInTheToolAndTheHostsOwnFunctionRuns) {
@@ -116,20 +115,21 @@ TEST_F(HostEntriesTest, AnExceptionStaysInTheToolAndTheHostsOwnFunctionRuns) {
         {"EndScene, the overlay frame throws",
          [] {
              toolState.overlayVisible = true;
-             overlayHooks.drawOverlayFrame = ThrowLengthError;
+             platform.overlayHooks.drawOverlayFrame = ThrowLengthError;
          },
          [] {
              return FrameUpdate(hostDevice, HostEndScene) == deviceLost && hostCalls.endScenes == 1 &&
                     recoveries == 1;
          },
-         [] { overlayHooks.drawOverlayFrame = [] {}; }},
-        {"Reset, the overlay teardown throws", [] { overlayHooks.tearDownOverlay = ThrowLengthError; },
+         [] { platform.overlayHooks.drawOverlayFrame = [] {}; }},
+        {"Reset, the overlay teardown throws",
+         [] { platform.overlayHooks.tearDownOverlay = ThrowLengthError; },
          [] {
              int parameters = 0;
              return ResetUpdate(hostDevice, &parameters, HostReset) == deviceLost && hostCalls.resets == 1 &&
                     hostCalls.resetParameters == &parameters;
          },
-         [] { overlayHooks.tearDownOverlay = [] {}; }},
+         [] { platform.overlayHooks.tearDownOverlay = [] {}; }},
         {"window procedure, the overlay's message handler throws",
          [] {
              toolState.overlayVisible = true;
@@ -167,7 +167,7 @@ TEST_F(HostEntriesTest, AnExceptionStaysInTheToolAndTheHostsOwnFunctionRuns) {
              freeCamera.mode = CameraMode::LookAtCar;
              ResetCamera();
              toolState.cameraEnabled = true;
-             hostFunctions.lookAt = [](float*, const float*, const float*, const float*) {
+             platform.hostFunctions.lookAt = [](float*, const float*, const float*, const float*) {
                  throw std::bad_alloc();
              };
          },
@@ -180,7 +180,7 @@ TEST_F(HostEntriesTest, AnExceptionStaysInTheToolAndTheHostsOwnFunctionRuns) {
                  if (view[i] != static_cast<float>(i)) return false;
              return true;
          },
-         [] { hostFunctions.lookAt = nullptr; }},
+         [] { platform.hostFunctions.lookAt = nullptr; }},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -265,18 +265,17 @@ class OverlayRecoveryTest : public ::testing::Test {
         test::ResetFakeHost();
         test::InstallFakeDesktop();
         ResetTrackManager();
-        ResetOverlayHooks();
         hostCalls = HostCalls{};
         test::StartUi();
         toolState.overlayVisible = true;
-        overlayHooks.drawOverlayFrame = DrawMainWindow;
-        overlayHooks.recoverOverlayFrame = RecoverOverlayFrame;
+        platform.overlayHooks.drawOverlayFrame = DrawMainWindow;
+        platform.overlayHooks.recoverOverlayFrame = RecoverOverlayFrame;
         test::SetUiFrame(OverlayFrameThroughTheFrameUpdate);
         test::RunFrame();
     }
     void TearDown() override {
         test::StopUi();
-        ResetOverlayHooks();
+        ResetPlatform();
     }
 };
 

@@ -15,6 +15,7 @@
 #include "host/frame_update.h"
 #include "input/tool_wndproc.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "tracks/track_manager.h"
 
 namespace vistrane {
@@ -64,11 +65,7 @@ void InstallThreadSafeDesktop() {
 }
 
 TEST(TwoThreadsTest, HotkeysAndFramesNeverOverlap) {
-    toolState = ToolState{};
-    freeCamera = FreeCamera{};
-    test::ResetFakeHost();
-    ResetTrackManager();
-    ResetOverlayHooks();
+    test::ResetProcessState();
     InstallThreadSafeDesktop();
     settingsWrites = 0;
     hostMessages = 0;

@@ -12,9 +12,11 @@
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "input/fake_desktop.h"
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 #include "settings/settings_file.h"
+#include "shot/shot_settings.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -73,11 +75,8 @@ std::size_t NodeCount() {
 class HotkeyTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        test::ResetFakeHost();
+        test::ResetProcessState();
         test::InstallFakeDesktop();
-        ResetTrackManager();
         Hotkeys& hotkeys = toolState.hotkeys;
         hotkeys.toggleUI = keyToggleUI;
         hotkeys.toggleCamera = keyToggleCamera;
@@ -433,6 +432,28 @@ TEST_F(HotkeyTest, ToggleHudSwitchesTheLowBitOfTheHostFlag) {
     HostWrite<std::uint8_t>(HostGame::hostHudEnabled, 2);
     Press(keyToggleHUD);
     EXPECT_EQ(Hud(), 3);
+}
+
+TEST_F(HotkeyTest, ToggleShotWindowShowsAndHidesTheShotWindowInEveryState) {
+    shotWindow = ShotWindowState{};
+    Press(keyStopTrack + 1); // unbound by default: no key opens it
+    EXPECT_FALSE(shotWindow.open);
+    toolState.hotkeys.toggleShotWindow = keyStopTrack + 1; // F9
+    Press(keyStopTrack + 1);
+    EXPECT_TRUE(shotWindow.open);
+    KeyDown(keyStopTrack + 1); // a held key fires once
+    KeyDown(keyStopTrack + 1);
+    KeyUp(keyStopTrack + 1);
+    EXPECT_FALSE(shotWindow.open);
+    Press(keyToggleUI); // with the overlay shown
+    Press(keyStopTrack + 1);
+    EXPECT_TRUE(shotWindow.open);
+    Press(keyToggleUI);
+    PlayTwoNodeTrack(); // and while a track plays
+    Press(keyStopTrack + 1);
+    EXPECT_FALSE(shotWindow.open);
+    EXPECT_TRUE(trackManager.playing);
+    shotWindow = ShotWindowState{};
 }
 
 } // namespace

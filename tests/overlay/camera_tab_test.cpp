@@ -12,10 +12,11 @@
 #include "camera/free_camera.h"
 #include "common/platform.h"
 #include "common/tool_state.h"
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 #include "settings/settings_file.h"
 #include "support/fake_host.h"
 #include "support/ui_harness.h"
+#include "support/process_state.h"
 
 namespace vistrane {
 namespace {
@@ -42,10 +43,7 @@ std::string ReadFile(const std::string& path) {
 class CameraTabTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        test::ResetFakeHost();
-        ResetPlatform();
+        test::ResetProcessState();
         writes.clear();
         platform.writeProfileString = RecordingWriter;
         // Each test runs in a process of its own, in parallel with the others: one file per process.

@@ -14,6 +14,7 @@
 #include "overlay/about_texts.h"
 #include "support/fake_host.h"
 #include "support/ui_harness.h"
+#include "support/process_state.h"
 #include "tracks/track_manager.h"
 
 namespace vistrane {
@@ -26,11 +27,7 @@ ImGuiWindow* Window(const char* name) {
 class MainWindowTest : public ::testing::TestWithParam<float> {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        test::ResetFakeHost();
-        ResetPlatform();
-        ResetTrackManager();
+        test::ResetProcessState();
         test::StartUi({GetParam()});
         test::SetUiFrame(DrawMainWindow);
         test::RunFrame();

@@ -15,12 +15,12 @@ class OverlayConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
         toolState = ToolState{};
-        savedLoader = loadFontResource;
+        savedLoader = platform.loadFontResource;
         savedIni = overlayIniPath;
     }
     void TearDown() override {
         if (context) ImGui::DestroyContext(context);
-        loadFontResource = savedLoader;
+        platform.loadFontResource = savedLoader;
         overlayIniPath = savedIni;
     }
     // A fresh context configured the way the plug-in configures it.
@@ -44,7 +44,7 @@ FontData RecordingLoader(int resourceId) {
 
 TEST_F(OverlayConfigTest, FiveFontsFromBothResourcesScaledInIndexOrder) {
     requestedResources.clear();
-    loadFontResource = RecordingLoader;
+    platform.loadFontResource = RecordingLoader;
     Configure(2.0f);
     EXPECT_EQ(requestedResources, (std::vector<int>{104, 110, 104, 104, 104}));
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
@@ -63,7 +63,7 @@ TEST_F(OverlayConfigTest, FiveFontsFromBothResourcesScaledInIndexOrder) {
 }
 
 TEST_F(OverlayConfigTest, FontsNeverOwnTheResourceMemoryAndKeepTheLibraryDefaults) {
-    loadFontResource = test::LoadTestFont;
+    platform.loadFontResource = test::LoadTestFont;
     Configure(1.0f);
     const ImFontConfig defaults;
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
@@ -91,7 +91,7 @@ TEST_F(OverlayConfigTest, FontsNeverOwnTheResourceMemoryAndKeepTheLibraryDefault
 }
 
 TEST_F(OverlayConfigTest, FontsAtScaleOne) {
-    loadFontResource = test::LoadTestFont;
+    platform.loadFontResource = test::LoadTestFont;
     Configure(1.0f);
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     ASSERT_EQ(atlas->Fonts.Size, 5);
@@ -100,7 +100,7 @@ TEST_F(OverlayConfigTest, FontsAtScaleOne) {
 }
 
 TEST_F(OverlayConfigTest, ScaleOfZeroOrLessBuildsFontsAtScaleOne) {
-    loadFontResource = test::LoadTestFont;
+    platform.loadFontResource = test::LoadTestFont;
     for (float scale : {0.0f, -2.0f}) {
         Configure(scale);
         ImFontAtlas* atlas = ImGui::GetIO().Fonts;
@@ -113,7 +113,7 @@ TEST_F(OverlayConfigTest, ScaleOfZeroOrLessBuildsFontsAtScaleOne) {
 }
 
 TEST_F(OverlayConfigTest, MissingFontResourceKeepsItsIndexWithTheBuiltInFont) {
-    loadFontResource = [](int resourceId) {
+    platform.loadFontResource = [](int resourceId) {
         return resourceId == fontResourceDisplay ? FontData{nullptr, 0} : test::LoadTestFont(resourceId);
     };
     Configure(1.0f);

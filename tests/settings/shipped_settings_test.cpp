@@ -42,13 +42,43 @@ class ShippedSettings : public ::testing::Test {
     }
 };
 
-TEST_F(ShippedSettings, HoldsTheThreeSectionsAndNothingElse) {
+TEST_F(ShippedSettings, HoldsTheFourSectionsAndNothingElse) {
     std::set<std::string> sections;
     for (const auto& section : settingsFile.sections) sections.insert(section.first);
-    EXPECT_EQ(sections, (std::set<std::string>{"CAMERA_SETTINGS", "GENERAL", "HOTKEYS"}));
+    EXPECT_EQ(sections, (std::set<std::string>{"CAMERA_SETTINGS", "GENERAL", "HOTKEYS", "SHOT"}));
     EXPECT_EQ(settingsFile.sections.at("CAMERA_SETTINGS").size(), 4u);
     EXPECT_EQ(settingsFile.sections.at("GENERAL").size(), 3u);
-    EXPECT_EQ(settingsFile.sections.at("HOTKEYS").size(), 30u);
+    EXPECT_EQ(settingsFile.sections.at("HOTKEYS").size(), 31u); // the thirty and ToggleShotWindow
+    EXPECT_EQ(settingsFile.sections.at("SHOT").size(), 9u);
+}
+
+TEST_F(ShippedSettings, ShotValuesAreTheDefaultsAndTheShotWindowHasAFunctionKey) {
+    const struct {
+        const char* key;
+        const char* text;
+    } values[] = {
+        {"LoopPlayback", "0"},
+        {"EaseInOut", "0"},
+        {"StartDelay", "0.0"},
+        {"CentripetalSpline", "0"},
+        {"ConstantSpeed", "0"},
+        {"ShowPath", "0"},
+        {"Guides", "0"},
+        {"Letterbox", "0.0"},
+        {"HideGuidesDuringPlayback", "1"},
+    };
+    for (const auto& v : values) EXPECT_EQ(ReadString("SHOT", v.key, "missing"), v.text) << v.key;
+    LoadToolSettings();
+    EXPECT_EQ(toolState.hotkeys.toggleShotWindow, 120); // F9
+    // Each SHOT key comes with a comment line above it.
+    const std::string text = FileText(ShippedSettingsPath());
+    for (const auto& v : values) {
+        const std::size_t line = text.find(std::string("\n") + v.key + "=");
+        ASSERT_NE(line, std::string::npos) << v.key;
+        const std::size_t before = text.rfind('\n', line - 1);
+        ASSERT_NE(before, std::string::npos);
+        EXPECT_EQ(text[before + 1], ';') << v.key;
+    }
 }
 
 TEST_F(ShippedSettings, CameraAndGeneralValuesAreTheDefaults) {
@@ -121,6 +151,7 @@ TEST_F(ShippedSettings, NoKeyIsBoundToTwoActions) {
         EXPECT_TRUE(code >= 1 && code <= 254) << hotkey.key;
         EXPECT_TRUE(codes.insert(code).second) << hotkey.key << " shares its key " << code;
     }
+    EXPECT_TRUE(codes.insert(toolState.hotkeys.toggleShotWindow).second) << "ToggleShotWindow shares its key";
 }
 
 } // namespace

@@ -512,6 +512,36 @@ void SelfTest() {
     *host.gamepad = saved;
 }
 
+// expect-projected NAME RGB TOL: the pixel of the last capture at which the camera's place when
+// NAME was saved appears, seen through the stored view with the host's field of view (vertical,
+// as the host's projection takes it), is RGB within TOL.
+void ExpectProjectedCommand() {
+    const SavedState* then = Saved(Word(1));
+    if (then == nullptr) return;
+    float point[3];
+    CameraPosition(then->view, point);
+    const HostMatrix view = StoredView();
+    float local[3];
+    for (int c = 0; c < 3; ++c) {
+        local[c] =
+            point[0] * view.m[c] + point[1] * view.m[4 + c] + point[2] * view.m[8 + c] + view.m[12 + c];
+    }
+    const float fov = Peek<std::uint16_t>(StandinMap::cameraFov) * 360.0f / 65535.0f;
+    const float focal = 1.0f / std::tan(fov * 3.14159265f / 360.0f);
+    const float half = static_cast<float>(host.captureHeight) / 2.0f;
+    const int x = static_cast<int>(
+        std::floor(static_cast<float>(host.captureWidth) / 2.0f + local[0] / local[2] * focal * half));
+    const int y = static_cast<int>(std::floor(half + local[1] / local[2] * focal * half));
+    const std::uint32_t rgb = static_cast<std::uint32_t>(std::strtoul(Word(2).c_str(), nullptr, 16));
+    const bool inside =
+        local[2] > 0.1f && x >= 0 && y >= 0 && x < host.captureWidth && y < host.captureHeight;
+    const std::uint8_t* p =
+        inside ? host.capture.data() + (static_cast<std::size_t>(y) * host.captureWidth + x) * 3 : nullptr;
+    Report(inside && PixelNear(x, y, rgb, static_cast<int>(Number(3))),
+           "%s projects to pixel (%d, %d), which is %02X%02X%02X, expected %06X", current->words[1].c_str(),
+           x, y, p ? p[0] : 0, p ? p[1] : 0, p ? p[2] : 0, rgb);
+}
+
 void SoakCheck(bool passed, const char* text) {
     Report(passed, "%s", text);
 }
@@ -1227,6 +1257,7 @@ const Command commands[] = {
     {"reset", ResetCommand},
     {"capture", CaptureCommand},
     {"expect-pixel", ExpectPixelCommand},
+    {"expect-projected", ExpectProjectedCommand},
     {"expect-rect", ExpectRectCommand},
     {"expect-rect-below", ExpectRectBelowCommand},
     {"set", SetCommand},

@@ -24,7 +24,7 @@ void ResetFakeHost() {
         madvise(arena, fakeHostSize, MADV_DONTNEED);
     }
     hostMemoryBase = reinterpret_cast<std::uintptr_t>(arena);
-    hostFunctions = HostFunctions{};
+    platform.hostFunctions = HostFunctions{};
     nextFree = fakeHostHeapStart;
 }
 

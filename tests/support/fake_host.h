@@ -17,7 +17,7 @@ constexpr std::uint32_t fakeHostSize = 0x1000000;
 constexpr HostAddress fakeHostHeapStart = 0xC00000;
 
 // Zeroes the whole fake address space, points hostMemoryBase at it, forgets earlier allocations
-// and clears hostFunctions.
+// and clears platform.hostFunctions.
 void ResetFakeHost();
 
 // A zeroed block of host memory, aligned to 16 bytes.

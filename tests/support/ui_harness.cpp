@@ -155,9 +155,9 @@ FontData LoadTestFont(int resourceId) {
 void StartUi(const UiOptions& options) {
     if (harness.context) StopUi();
     toolState.uiScale = options.uiScale;
-    harness.savedLoader = loadFontResource;
+    harness.savedLoader = platform.loadFontResource;
     harness.savedIniPath = overlayIniPath;
-    loadFontResource = LoadTestFont;
+    platform.loadFontResource = LoadTestFont;
     overlayIniPath = options.iniPath;
 
     harness.context = ImGui::CreateContext();
@@ -191,7 +191,7 @@ void StopUi() {
     harness.recording.clear();
     harness.body = nullptr;
     harness.frame = nullptr;
-    loadFontResource = harness.savedLoader;
+    platform.loadFontResource = harness.savedLoader;
     overlayIniPath = harness.savedIniPath;
 }
 

@@ -26,9 +26,7 @@
 //   class MiscTabTest : public ::testing::Test {
 //     protected:
 //       void SetUp() override {
-//           toolState = ToolState{};
-//           ResetFakeHost();
-//           ResetPlatform();
+//           test::ResetProcessState();   // support/process_state.h
 //           test::StartUi();                 // or StartUi({2.0f}) for a UI scale of 2
 //           test::SetUiBody(DrawMiscTab);
 //           test::RunFrame();                // draw once so that items can be found

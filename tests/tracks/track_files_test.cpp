@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_folder.h"
 #include "tracks/track_test_support.h"
 
 namespace vistrane {
@@ -29,18 +30,14 @@ class TrackFilesTest : public test::TrackTest {
   protected:
     void SetUp() override {
         TrackTest::SetUp();
-        static int serial = 0;
-        folder = fs::temp_directory_path() /
-                 ("vistrane-tracks-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = test::MakeTestFolder("vistrane-tracks");
+        ASSERT_FALSE(folder.empty());
         savedFolder = trackFolder;
         trackFolder = folder.string();
     }
     void TearDown() override {
         trackFolder = savedFolder;
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        test::RemoveTree(folder.string());
     }
 
     Bytes ReadBytes(const std::string& name) const {
@@ -54,9 +51,9 @@ class TrackFilesTest : public test::TrackTest {
     // Lists the folder and loads the named entry.
     static bool Load(const std::string& name) {
         ListTrackFiles();
-        const auto found = std::find(trackFileList.begin(), trackFileList.end(), name);
-        if (found == trackFileList.end()) return false;
-        return LoadTrackFile(static_cast<std::int32_t>(found - trackFileList.begin()));
+        const auto found = std::find(trackPopups.fileList.begin(), trackPopups.fileList.end(), name);
+        if (found == trackPopups.fileList.end()) return false;
+        return LoadTrackFile(static_cast<std::int32_t>(found - trackPopups.fileList.begin()));
     }
     static void Put32(Bytes& bytes, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -215,15 +212,15 @@ TEST_F(TrackFilesTest, FilesThatAreNotWholeTracksAreRefusedWithoutATrack) {
     fs::create_directory(folder / "folder.bin");
 
     ListTrackFiles();
-    ASSERT_EQ(trackFileList.size(), std::size(cases) + 1);
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(trackFileList.size()); ++i) {
-        SCOPED_TRACE(trackFileList[static_cast<std::size_t>(i)]);
+    ASSERT_EQ(trackPopups.fileList.size(), std::size(cases) + 1);
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(trackPopups.fileList.size()); ++i) {
+        SCOPED_TRACE(trackPopups.fileList[static_cast<std::size_t>(i)]);
         EXPECT_FALSE(LoadTrackFile(i));
         EXPECT_EQ(trackManager.tracks.size(), 1u);
         EXPECT_EQ(trackManager.currentTrack, 0);
     }
     EXPECT_FALSE(LoadTrackFile(-1));
-    EXPECT_FALSE(LoadTrackFile(static_cast<std::int32_t>(trackFileList.size())));
+    EXPECT_FALSE(LoadTrackFile(static_cast<std::int32_t>(trackPopups.fileList.size())));
 
     // A file longer than its records promise is read up to its last record.
     WriteBytes("trailing", withRecords(header(1, 0), 2));
@@ -250,7 +247,7 @@ TEST_F(TrackFilesTest, ATrackTooLargeForMemoryIsRefusedWithoutATrack) {
     WriteBytes("huge.bin", header);
     fs::resize_file(folder / "huge.bin", 8 + 48ull * count);
     ListTrackFiles();
-    ASSERT_EQ(trackFileList.size(), 1u);
+    ASSERT_EQ(trackPopups.fileList.size(), 1u);
     const std::size_t tracksBefore = trackManager.tracks.size();
     EXPECT_EXIT(LoadWithSmallAddressSpace(tracksBefore), ::testing::ExitedWithCode(0), "");
 }
@@ -290,31 +287,31 @@ TEST_F(TrackFilesTest, NamesLongerThanAFixedBufferAreSavedAndLoaded) {
 }
 
 TEST_F(TrackFilesTest, ListingShowsEveryEntryOfTheFolderButNotOfItsSubfolders) {
-    trackFileList = {"stale"};
+    trackPopups.fileList = {"stale"};
     WriteBytes("a.bin", {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
     WriteBytes("notes.txt", {'h', 'i'});
     fs::create_directory(folder / "sub");
     WriteBytes("sub/inner.bin", {});
     ListTrackFiles();
-    std::vector<std::string> names = trackFileList;
+    std::vector<std::string> names = trackPopups.fileList;
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "notes.txt", "sub"}));
 
     trackFolder = (folder / "missing").string();
     ListTrackFiles();
-    EXPECT_TRUE(trackFileList.empty());
+    EXPECT_TRUE(trackPopups.fileList.empty());
 }
 
 TEST_F(TrackFilesTest, ResetClearsThePopupState) {
-    trackFileName[0] = 'x';
-    trackFileList = {"a"};
-    selectedFile = 0;
-    trackMessage = "Unable to load";
+    trackPopups.fileName[0] = 'x';
+    trackPopups.fileList = {"a"};
+    trackPopups.selectedFile = 0;
+    trackPopups.message = "Unable to load";
     ResetTrackFiles();
-    EXPECT_STREQ(trackFileName, "");
-    EXPECT_TRUE(trackFileList.empty());
-    EXPECT_EQ(selectedFile, -1);
-    EXPECT_EQ(trackMessage, nullptr);
+    EXPECT_STREQ(trackPopups.fileName, "");
+    EXPECT_TRUE(trackPopups.fileList.empty());
+    EXPECT_EQ(trackPopups.selectedFile, -1);
+    EXPECT_EQ(trackPopups.message, nullptr);
 }
 
 } // namespace

@@ -63,7 +63,8 @@ TEST_F(TrackPlaybackTest, TwoNodeTrackIsPlayedOneFrameTimeAtATimeAndEndsOnTheLas
 // worked out apart from this code; at frames 2, 4, 5 and 8 a position summed in double precision,
 // and at frames 5 to 9 a field of view or speed computed in single precision, would differ.
 // At frames 6 and 9 the clock lands exactly on a node's start and stays in the segment that ends
-// there.
+// there. At frame 3 the speed spline gives 0.29495 (0x3E9705D0), below the segment's node speeds
+// 0.3 .. 0.7: the sample is 0.3.
 TEST_F(TrackPlaybackTest, FourNodeTrackPlaysTheseExactSamples) {
     Node(0.1f, 9.0f, 1.0f, 30.1f);
     Node(0.7f, 0.7f, 0.3f, 47.3f);
@@ -77,7 +78,7 @@ TEST_F(TrackPlaybackTest, FourNodeTrackPlaysTheseExactSamples) {
     };
     const Frame frames[] = {
         {0, 0x3EA15CB3u, 0x421381B8u, 0x3F30F5FFu}, {0, 0x3F1BE9EAu, 0x42353465u, 0x3EB26106u},
-        {1, 0x3F4BAA4Cu, 0x4243EC62u, 0x3E9705D0u}, {1, 0x3F6A97CAu, 0x4249CC4Du, 0x3EB98724u},
+        {1, 0x3F4BAA4Cu, 0x4243EC62u, 0x3E99999Au}, {1, 0x3F6A97CAu, 0x4249CC4Du, 0x3EB98724u},
         {1, 0x3F8838EEu, 0x424DD29Cu, 0x3F00E280u}, {1, 0x3FA66666u, 0x4253999Au, 0x3F333333u},
         {2, 0x3FE8C538u, 0x425FB05Bu, 0x3F8AE759u}, {2, 0x401CAE75u, 0x426D3334u, 0x3FC795CFu},
         {2, 0x4039999Au, 0x4276CCCDu, 0x3FF33333u},
@@ -142,18 +143,31 @@ TEST_F(TrackPlaybackTest, TheFirstNodesTimeHasNoEffect) {
     EXPECT_EQ(runs[0], runs[1]);
 }
 
-TEST_F(TrackPlaybackTest, SpeedIsSplinedBeyondTheNodeValuesAndWrittenToTheHost) {
-    Node(0.0f, 1.0f, 1.0f);
-    Node(1.0f, 1.0f, 0.0f);
-    Node(2.0f, 1.0f, 0.0f);
-    Node(3.0f, 1.0f, 1.0f);
+// The spline of the game speed would overshoot the node values (1, 0, 0, 1 gives -0.125 halfway,
+// a negative game speed where the user asked for a frozen game): each sample stays within the
+// speeds of its segment's two nodes, and only values outside them change.
+TEST_F(TrackPlaybackTest, SpeedStaysWithinItsSegmentsTwoNodeSpeeds) {
+    struct Case {
+        float speeds[4];
+        int frames; // at 0.5 s per frame and 1 s per segment
+        float expected;
+    };
+    const Case cases[] = {
+        {{1.0f, 0.0f, 0.0f, 1.0f}, 3, 0.0f},   // halfway along 0 .. 0: -0.125 before
+        {{0.0f, 1.0f, 1.0f, 0.0f}, 3, 1.0f},   // 1.125 before
+        {{1.0f, 0.0f, 0.0f, 1.0f}, 1, 0.5f},   // inside 1 .. 0: unchanged
+        {{0.0f, 0.0f, 1.0f, 1.0f}, 3, 0.5f},   // inside 0 .. 1: unchanged
+        {{2.0f, 1.0f, 3.0f, 0.0f}, 3, 2.125f}, // inside 1 .. 3: unchanged
+    };
     SetFrameTime(0.5f);
-    PlayTrack();
-    AdvancePlayback();
-    AdvancePlayback();
-    AdvancePlayback(); // halfway between the second and the third node
-    EXPECT_EQ(Current().segment, 1);
-    EXPECT_EQ(HostSpeed(), -0.125f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speeds[0] * 1000 + c.speeds[1] * 100 + c.speeds[2] * 10 + c.speeds[3]);
+        ResetTrackManager();
+        for (int i = 0; i < 4; ++i) Node(static_cast<float>(i), 1.0f, c.speeds[i]);
+        PlayTrack();
+        for (int f = 0; f < c.frames; ++f) AdvancePlayback();
+        EXPECT_EQ(HostSpeed(), c.expected);
+    }
 }
 
 TEST_F(TrackPlaybackTest, FieldOfViewHalfwayAlongATwoNodeMove) {
@@ -165,19 +179,44 @@ TEST_F(TrackPlaybackTest, FieldOfViewHalfwayAlongATwoNodeMove) {
     EXPECT_EQ(trackManager.playbackCamera.fov, 52.5f);
 }
 
-TEST_F(TrackPlaybackTest, OppositeQuaternionsBlendToZeroHalfway) {
-    Node(0.0f, 1.0f, 1.0f, 45.0f, {0.5f, 0.5f, 0.5f, 0.5f});
+// q and -q are the same rotation (the free camera's quaternion changes sign after a full turn):
+// each control quaternion is taken in the hemisphere of the one before it, so the blend never
+// passes through zero.
+TEST_F(TrackPlaybackTest, OppositeQuaternionsBlendAsTheSameRotation) {
+    const Quat q = {0.5f, 0.5f, 0.5f, 0.5f};
+    Node(0.0f, 1.0f, 1.0f, 45.0f, q);
     Node(6.0f, 2.0f, 1.0f, 45.0f, {-0.5f, -0.5f, -0.5f, -0.5f});
     SetFrameTime(1.0f);
     PlayTrack();
     AdvancePlayback();
     const PlaybackCamera& camera = trackManager.playbackCamera;
-    EXPECT_EQ(camera.orientation.x, 0.0f);
-    EXPECT_EQ(camera.orientation.y, 0.0f);
-    EXPECT_EQ(camera.orientation.z, 0.0f);
-    EXPECT_EQ(camera.orientation.w, 0.0f);
-    const float identityWithOrigin[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1};
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(camera.transform.m[i], identityWithOrigin[i]) << i;
+    EXPECT_EQ(camera.orientation.x, 0.5f);
+    EXPECT_EQ(camera.orientation.y, 0.5f);
+    EXPECT_EQ(camera.orientation.z, 0.5f);
+    EXPECT_EQ(camera.orientation.w, 0.5f);
+    const Mat4 expected = TransformFromPose(q, {3.0f, 0.0f, 0.0f});
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(camera.transform.m[i], expected.m[i]) << i;
+}
+
+// A camera that turns round: yaw 0, 90, 180 and 270 degrees about the world's Z axis, with the
+// third and fourth nodes stored with the other sign. Halfway between the second and the third node
+// the camera looks along yaw 135 degrees, as it would with every sign alike.
+TEST_F(TrackPlaybackTest, ATurnWhoseNodesChangeSignPlaysTheShortWayRound) {
+    const float h = std::sqrt(0.5f);
+    const Quat yaw[4] = {{0.0f, 0.0f, 0.0f, 1.0f},
+                         {0.0f, 0.0f, h, h},
+                         {0.0f, 0.0f, -1.0f, 0.0f}, // -(0, 0, 1, 0)
+                         {0.0f, 0.0f, -h, h}};      // -(0, 0, h, -h)
+    for (int i = 0; i < 4; ++i) Node(static_cast<float>(i), 1.0f, 1.0f, 45.0f, yaw[i]);
+    SetFrameTime(0.5f);
+    PlayTrack();
+    for (int f = 0; f < 3; ++f) AdvancePlayback();
+    ASSERT_EQ(Current().segment, 1);
+    // Row 0 of the transform is the camera's X axis: (cos 135, sin 135, 0).
+    const Mat4& m = trackManager.playbackCamera.transform;
+    EXPECT_NEAR(m.m[0], -h, 1e-5f);
+    EXPECT_NEAR(m.m[1], h, 1e-5f);
+    EXPECT_NEAR(m.m[2], 0.0f, 1e-6f);
 }
 
 TEST_F(TrackPlaybackTest, TheLastNodesSpeedDecidesHowTheGameRunsAfterTheTrack) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/ui_harness.h"
+#include "support/test_folder.h"
 #include "tracks/track_test_support.h"
 
 namespace vistrane {
@@ -21,11 +22,8 @@ class TrackPopupsTest : public test::TrackTest, public ::testing::WithParamInter
   protected:
     void SetUp() override {
         TrackTest::SetUp();
-        static int serial = 0;
-        folder = fs::temp_directory_path() /
-                 ("vistrane-popups-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = test::MakeTestFolder("vistrane-popups");
+        ASSERT_FALSE(folder.empty());
         savedFolder = trackFolder;
         trackFolder = folder.string();
         test::StartUi({GetParam()});
@@ -33,8 +31,7 @@ class TrackPopupsTest : public test::TrackTest, public ::testing::WithParamInter
     void TearDown() override {
         test::StopUi();
         trackFolder = savedFolder;
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        test::RemoveTree(folder.string());
     }
     float Scale() const { return GetParam(); }
 
@@ -81,7 +78,7 @@ TEST_P(TrackPopupsTest, SaveWritesTheFileAndRenamesTheTrack) {
     Node(1.0f);
     toolState.savePopupOpen = true;
     // A message from an earlier attempt goes when Save is pressed.
-    trackMessage = "Unable to load";
+    trackPopups.message = "Unable to load";
     Show(DrawSaveTrackPopup);
     ExpectRedMessage("Unable to load");
     ASSERT_TRUE(test::TypeInto("##FileName", "Track 1"));
@@ -89,12 +86,12 @@ TEST_P(TrackPopupsTest, SaveWritesTheFileAndRenamesTheTrack) {
     EXPECT_FALSE(toolState.savePopupOpen);
     EXPECT_EQ(Current().name, "Track 1");
     EXPECT_EQ(fs::file_size(folder / "Track 1.bin"), 8u + 48u);
-    EXPECT_EQ(trackMessage, nullptr);
+    EXPECT_EQ(trackPopups.message, nullptr);
 }
 
 TEST_P(TrackPopupsTest, FailedSaveMessageSurvivesAndShowsUnderLoad) {
     trackFolder = (folder / "missing").string();
-    std::snprintf(trackFileName, sizeof trackFileName, "%s", "x");
+    std::snprintf(trackPopups.fileName, sizeof trackPopups.fileName, "%s", "x");
     toolState.savePopupOpen = true;
     Show(DrawSaveTrackPopup);
     ASSERT_TRUE(test::Click("Save"));
@@ -118,7 +115,7 @@ TEST_P(TrackPopupsTest, LoadListsTheFolderAndAddsTheChosenTrack) {
     ASSERT_TRUE(SaveTrackFile("two"));
     fs::create_directories(folder / "sub");
     ListTrackFiles();
-    selectedFile = -1;
+    trackPopups.selectedFile = -1;
     toolState.loadPopupOpen = true;
     Show(DrawLoadTrackPopup);
 
@@ -139,7 +136,7 @@ TEST_P(TrackPopupsTest, LoadListsTheFolderAndAddsTheChosenTrack) {
     EXPECT_EQ(trackManager.currentTrack, 1);
     EXPECT_EQ(Current().name, "two.bin");
     EXPECT_EQ(Current().nodes.size(), 2u);
-    EXPECT_EQ(trackMessage, nullptr);
+    EXPECT_EQ(trackPopups.message, nullptr);
 }
 
 TEST_P(TrackPopupsTest, LoadListBoxHasItsSize) {

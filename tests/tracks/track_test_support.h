@@ -10,7 +10,9 @@
 #include "common/tool_state.h"
 #include "host/host_game.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "tracks/track_files.h"
+#include "tracks/playback_options.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -18,13 +20,7 @@ namespace vistrane::test {
 
 class TrackTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        ResetFakeHost();
-        ResetTrackManager();
-        ResetTrackFiles();
-    }
+    void SetUp() override { ResetProcessState(); }
 
     static CameraTrack& Current() { return *CurrentTrack(); }
 

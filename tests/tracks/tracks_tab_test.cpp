@@ -365,7 +365,7 @@ TEST_P(TracksTabTest, SaveOffersTheTrackNameCutToTheField) {
     test::RunFrame();
     ASSERT_TRUE(test::Click("SAVE"));
     EXPECT_TRUE(toolState.savePopupOpen);
-    EXPECT_EQ(std::string(trackFileName), std::string(63, 'n'));
+    EXPECT_EQ(std::string(trackPopups.fileName), std::string(63, 'n'));
 }
 
 TEST_P(TracksTabTest, LoadAndRemoveTrackOpenTheirPopups) {
@@ -375,14 +375,14 @@ TEST_P(TracksTabTest, LoadAndRemoveTrackOpenTheirPopups) {
     std::fclose(std::fopen((folder + "/saved.bin").c_str(), "wb"));
     const std::string savedFolder = trackFolder;
     trackFolder = folder;
-    trackFileList = {"stale.bin"};
-    selectedFile = 3;
+    trackPopups.fileList = {"stale.bin"};
+    trackPopups.selectedFile = 3;
     ASSERT_TRUE(test::Click("LOAD"));
     trackFolder = savedFolder;
     std::filesystem::remove_all(folder);
     EXPECT_TRUE(toolState.loadPopupOpen);
-    EXPECT_EQ(selectedFile, -1);
-    EXPECT_EQ(trackFileList, std::vector<std::string>{"saved.bin"});
+    EXPECT_EQ(trackPopups.selectedFile, -1);
+    EXPECT_EQ(trackPopups.fileList, std::vector<std::string>{"saved.bin"});
     ASSERT_TRUE(test::Click("REMOVE TRACK"));
     EXPECT_TRUE(toolState.removeTrackPopupOpen);
     EXPECT_EQ(trackManager.tracks.size(), 1u);

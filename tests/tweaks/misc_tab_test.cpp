@@ -8,6 +8,7 @@
 #include "common/tool_state.h"
 #include "support/fake_host.h"
 #include "support/ui_harness.h"
+#include "support/process_state.h"
 
 namespace vistrane {
 namespace {
@@ -22,11 +23,9 @@ void CountTireSkidRemoval() {
 class MiscTabTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        test::ResetFakeHost();
-        ResetPlatform();
+        test::ResetProcessState();
         tireSkidCalls = 0;
-        hostFunctions.removeTireSkids = CountTireSkidRemoval;
+        platform.hostFunctions.removeTireSkids = CountTireSkidRemoval;
         HostWrite<float>(HostGame::hostGameSpeed, 1.0f);
         HostWrite<std::int32_t>(hostForcedLod, 7);
         HostWrite<std::int32_t>(hostForcedLod2, 7);

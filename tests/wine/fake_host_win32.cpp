@@ -22,7 +22,7 @@ HostAddress nextFree = fakeHostHeapStart;
 
 void ResetFakeHost() {
     std::memset(HostPointer<void>(hostDataStart), 0, hostDataEnd - hostDataStart);
-    hostFunctions = HostFunctions{};
+    platform.hostFunctions = HostFunctions{};
     nextFree = fakeHostHeapStart;
 }
 

@@ -24,7 +24,8 @@ add_test(NAME plugin_refuses_unsupported_host COMMAND plugin_refusal_test "${plu
 
 # The host code patches and FilteredHostCall on host code at the host's addresses.
 add_executable(plugin_patch_test ${CMAKE_CURRENT_LIST_DIR}/plugin_patch_test.cpp
-    ${PROJECT_SOURCE_DIR}/src/host/host_patches_win32.cpp ${PROJECT_SOURCE_DIR}/src/host/filtered_call_win32.cpp)
+    ${PROJECT_SOURCE_DIR}/src/host/host_patches_win32.cpp ${PROJECT_SOURCE_DIR}/src/host/filtered_call_win32.cpp
+    ${PROJECT_SOURCE_DIR}/src/host/code_protection_win32.cpp)
 target_compile_options(plugin_patch_test PRIVATE ${VISTRANE_WARNINGS})
 target_link_libraries(plugin_patch_test PRIVATE vistrane_core)
 target_link_options(plugin_patch_test PRIVATE ${host_code_link_options})

@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
     if (failures) return 1;
 
     vistrane::BindPlatform();
-    vistrane::BindOverlay();
-    vistrane::overlayHooks.initOverlay = BuildOnTestWindow; // this window stands in for the host's
+    vistrane::platform.overlayHooks.initOverlay = BuildOnTestWindow; // this window stands in for the host's
     vistrane::InstallDetours(static_cast<vistrane::HostAddress>(reinterpret_cast<std::uintptr_t>(device)));
     const auto ownProc = reinterpret_cast<WNDPROC>(GetWindowLongW(testWindow, GWL_WNDPROC));
 

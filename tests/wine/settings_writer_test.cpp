@@ -4,7 +4,7 @@
 // line the same key and a value that reads the same. The spelling of that line is the writer's
 // own: the portable one writes the value text as given (" 1"), the platform's may drop the blank.
 // The settings parser must read the written value back.
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 
 #include <gtest/gtest.h>
 

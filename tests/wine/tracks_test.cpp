@@ -46,13 +46,15 @@ class TrackFilesWin32Test : public ::testing::Test {
     }
     static std::vector<std::string> SortedList() {
         ListTrackFiles();
-        std::vector<std::string> names = trackFileList;
+        std::vector<std::string> names = trackPopups.fileList;
         std::sort(names.begin(), names.end());
         return names;
     }
     static std::int32_t IndexOf(const std::string& name) {
-        const auto found = std::find(trackFileList.begin(), trackFileList.end(), name);
-        return found == trackFileList.end() ? -1 : static_cast<std::int32_t>(found - trackFileList.begin());
+        const auto found = std::find(trackPopups.fileList.begin(), trackPopups.fileList.end(), name);
+        return found == trackPopups.fileList.end()
+                   ? -1
+                   : static_cast<std::int32_t>(found - trackPopups.fileList.begin());
     }
 
     std::string root;
@@ -94,7 +96,7 @@ TEST_F(TrackFilesWin32Test, NamesAreListedInTheActiveCodePageOrLeftOut) {
     } else {
         GTEST_SKIP() << "code page " << GetACP();
     }
-    std::vector<std::string> names = trackFileList;
+    std::vector<std::string> names = trackPopups.fileList;
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
@@ -115,7 +117,7 @@ TEST_F(TrackFilesWin32Test, NodesOfLoadedAndGrownTracksAre16ByteAligned) {
     ListTrackFiles();
     std::vector<char*> spacers; // small blocks between the tracks' storage, as a long session leaves
     for (int round = 0; round < 20; ++round) {
-        for (std::int32_t i = 0; i < static_cast<std::int32_t>(trackFileList.size()); ++i) {
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(trackPopups.fileList.size()); ++i) {
             spacers.push_back(new char[1 + (round * 7 + i) % 24]);
             ASSERT_TRUE(LoadTrackFile(i));
         }
@@ -195,7 +197,7 @@ TEST_F(LargeTrackFileTest, ACountBeyondWhatTheNodeListCanHoldIsRefused) {
     for (const Case& c : cases) {
         ASSERT_TRUE(MakeFile(c.name, c.count)) << c.name;
         ListTrackFiles();
-        ASSERT_EQ(trackFileList.size(), 1u);
+        ASSERT_EQ(trackPopups.fileList.size(), 1u);
         EXPECT_FALSE(LoadTrackFile(0)) << c.name;
         EXPECT_EQ(trackManager.tracks.size(), 1u) << c.name;
         EXPECT_EQ(trackManager.currentTrack, 0) << c.name;
@@ -204,10 +206,10 @@ TEST_F(LargeTrackFileTest, ACountBeyondWhatTheNodeListCanHoldIsRefused) {
 }
 
 TEST_F(TrackFilesWin32Test, AMissingFolderListsNothing) {
-    trackFileList = {"stale"};
+    trackPopups.fileList = {"stale"};
     ASSERT_TRUE(RemoveDirectoryA("scripts\\Vistrane\\Tracks"));
     ListTrackFiles();
-    EXPECT_TRUE(trackFileList.empty());
+    EXPECT_TRUE(trackPopups.fileList.empty());
     EXPECT_FALSE(SaveTrackFile("a"));
 }
 

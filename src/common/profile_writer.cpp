@@ -1,5 +1,6 @@
+#include "common/ascii_text.h"
 #include "common/file_bytes.h"
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 
 #include <cstdio>
 #include <string>
@@ -12,18 +13,6 @@ namespace {
 // The private-profile writer's blanks: the C blanks and Ctrl-Z.
 bool IsProfileSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1a';
-}
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
 }
 
 std::string SkipLeading(const char* text) {

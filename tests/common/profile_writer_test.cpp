@@ -1,4 +1,4 @@
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 
 #include <gtest/gtest.h>
 

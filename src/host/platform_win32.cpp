@@ -1,4 +1,5 @@
-// The platform table bound to Win32, XInput 9.1.0, shell32 and Dear ImGui's Win32 backend.
+// The platform table bound to Win32, XInput 9.1.0, shell32, Dear ImGui's Win32 backend, the host's
+// own functions and the overlay's side of the frame.
 #include <windows.h>
 #include <shellapi.h>
 #include <xinput.h>
@@ -9,7 +10,10 @@
 
 #include "common/platform.h"
 #include "common/tool_state.h"
+#include "host/host_game.h"
 #include "host/plugin_win32.h"
+#include "overlay/frame_recovery.h"
+#include "overlay/overlay_lifecycle.h"
 
 // The backend's message handler; its header leaves the declaration to the user.
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hWnd, UINT msg, WPARAM wParam,
@@ -61,11 +65,27 @@ std::intptr_t HostWndProc(void* window, std::uint32_t message, std::uintptr_t wP
                            message, wParam, lParam);
 }
 
+template <class Function> Function HostCode(HostAddress address) {
+    return reinterpret_cast<Function>(static_cast<std::uintptr_t>(address));
+}
+
 } // namespace
 
 void BindPlatform() {
-    platform = Platform{ReadCursorPos,      MoveCursor, ChangeCursorCount, ReadGamepad,
-                        WriteProfileString, OpenLink,   OverlayWndProc,    HostWndProc};
+    platform = Platform{
+        ReadCursorPos,      // getCursorPos
+        MoveCursor,         // setCursorPos
+        ChangeCursorCount,  // showCursor
+        ReadGamepad,        // getGamepadState
+        WriteProfileString, // writeProfileString
+        OpenLink,           // openLink
+        OverlayWndProc,     // overlayWndProcHandler
+        HostWndProc,        // callPreviousWndProc
+        {HostCode<HostLookAtFunction>(HostGame::hostLookAt),
+         HostCode<HostVoidFunction>(HostGame::hostRemoveTireSkids)},                   // hostFunctions
+        {InitOverlayOnDevice, DrawOverlayFrame, RecoverOverlayFrame, TearDownOverlay}, // overlayHooks
+        FindFontResource,                                                              // loadFontResource
+    };
 }
 
 } // namespace vistrane

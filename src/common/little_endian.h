@@ -1,0 +1,21 @@
+// Little-endian 32-bit fields of the tool's binary files, byte by byte, so that the layout does
+// not depend on the machine.
+#pragma once
+
+#include <cstdint>
+
+namespace vistrane {
+
+inline void PutUint32(std::uint8_t* out, std::uint32_t value) {
+    out[0] = static_cast<std::uint8_t>(value);
+    out[1] = static_cast<std::uint8_t>(value >> 8);
+    out[2] = static_cast<std::uint8_t>(value >> 16);
+    out[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+inline std::uint32_t GetUint32(const std::uint8_t* in) {
+    return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
+           static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
+}
+
+} // namespace vistrane

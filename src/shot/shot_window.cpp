@@ -1,0 +1,179 @@
+#include "shot/shot_window.h"
+
+#include <vector>
+
+#include "camera/free_camera.h"
+#include "common/tool_state.h"
+#include "imgui.h"
+#include "overlay/main_window.h"
+#include "overlay/overlay_config.h"
+#include "shot/shot_settings.h"
+#include "tracks/playback_options.h"
+#include "tracks/track_manager.h"
+#include "tracks/track_playback.h"
+
+namespace vistrane {
+
+namespace {
+
+constexpr float windowWidth = 400.0f;
+constexpr float windowHeight = 520.0f;
+constexpr ImU32 sectionGrey = 0xC8C8C8C8;
+
+const char* const guideNames[] = {"None", "Rule of thirds", "Centre cross", "Both"};
+
+// The arc-length table a scrub samples from while ConstantSpeed is on (kept to reuse its memory).
+std::vector<float> scrubArcTable;
+
+bool PopupOpen() {
+    return toolState.savePopupOpen || toolState.loadPopupOpen || toolState.removeTrackPopupOpen ||
+           toolState.resetMaterialPopupOpen;
+}
+
+// The current track when it can be played or scrubbed: two nodes or more.
+CameraTrack* PlayableTrack() {
+    CameraTrack* track = CurrentTrack();
+    return (track && track->nodes.size() >= 2) ? track : nullptr;
+}
+
+bool ModeMatches(const CameraTrack& track) {
+    return track.mode == -1 || track.mode == static_cast<std::int32_t>(freeCamera.mode);
+}
+
+void SectionHeader(const char* title, float scale) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6.0f * scale);
+    DrawSeparatorBar(sectionGrey, 1.0f);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4.0f * scale);
+    ImGui::TextUnformatted(title);
+}
+
+void FlagBox(const char* label, const char* key, bool* value) {
+    if (ImGui::Checkbox(label, value)) WriteShotFlag(key, *value);
+}
+
+// A labelled number field: its text, then the field; `limit` brings a typed value into range.
+void NumberField(const char* label, const char* id, const char* key, float* value, float step,
+                 float (*limit)(float), float scale) {
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine(150.0f * scale);
+    ImGui::PushItemWidth(200.0f * scale);
+    if (ImGui::InputFloat(id, value, step, step * 4.0f, "%.2f")) {
+        *value = limit(*value);
+        WriteShotNumber(key, *value);
+    }
+    ImGui::PopItemWidth();
+}
+
+void DrawPlaybackOptions(float scale) {
+    PlaybackOptions& options = playbackOptions;
+    SectionHeader("PLAYBACK", scale);
+    FlagBox("Loop playback", "LoopPlayback", &options.loopPlayback);
+    FlagBox("Ease in and out", "EaseInOut", &options.easeInOut);
+    FlagBox("Centripetal spline", "CentripetalSpline", &options.centripetalSpline);
+    FlagBox("Constant speed", "ConstantSpeed", &options.constantSpeed);
+    NumberField("Start delay", "##StartDelay", "StartDelay", &options.startDelay, 0.5f, ClampStartDelay,
+                scale);
+}
+
+void DrawScrub(float scale) {
+    SectionHeader("SCRUB", scale);
+    CameraTrack* track = PlayableTrack();
+    const bool playing = trackManager.playing;
+    const float length = CurrentTrackLength();
+    float& time = shotWindow.scrubTime;
+    if (!(time >= 0.0f)) time = 0.0f;
+    if (time > length) time = length;
+
+    const bool canScrub = track && !playing && toolState.cameraEnabled && ModeMatches(*track);
+    ImGui::BeginDisabled(!canScrub);
+    ImGui::PushItemWidth((windowWidth - 30.0f) * scale);
+    if (ImGui::SliderFloat("##ShotScrub", &time, 0.0f, length, "%.2f s", ImGuiSliderFlags_AlwaysClamp))
+        ScrubTo(time);
+    ImGui::PopItemWidth();
+    ImGui::EndDisabled();
+
+    ImGui::BeginDisabled(!track || playing);
+    if (ImGui::Button("PLAY FROM HERE", ImVec2(180.0f * scale, 30.0f * scale))) PlayTrackFrom(time);
+    ImGui::EndDisabled();
+}
+
+void DrawFramingOptions(float scale) {
+    ShotOptions& options = shotOptions;
+    SectionHeader("FRAMING", scale);
+    FlagBox("Show path", "ShowPath", &options.showPath);
+
+    ImGui::TextUnformatted("Guides");
+    ImGui::SameLine(150.0f * scale);
+    ImGui::PushItemWidth(200.0f * scale);
+    int guides = ValidGuides(options.guides);
+    if (ImGui::Combo("##Guides", &guides, guideNames, IM_ARRAYSIZE(guideNames))) {
+        options.guides = ValidGuides(guides);
+        WriteShotInteger("Guides", options.guides);
+    }
+    ImGui::PopItemWidth();
+
+    NumberField("Letterbox", "##Letterbox", "Letterbox", &options.letterbox, 0.01f, ValidLetterbox, scale);
+    // The common cinema and video aspects, and none.
+    const struct {
+        const char* label;
+        float aspect;
+    } presets[] = {{"2.39", 2.39f}, {"1.85", 1.85f}, {"1.78", 1.78f}, {"NONE", 0.0f}};
+    bool first = true;
+    for (const auto& preset : presets) {
+        if (!first) ImGui::SameLine();
+        first = false;
+        if (ImGui::Button(preset.label, ImVec2(80.0f * scale, 24.0f * scale))) {
+            options.letterbox = preset.aspect;
+            WriteShotNumber("Letterbox", options.letterbox);
+        }
+    }
+    FlagBox("Hide during playback", "HideGuidesDuringPlayback", &options.hideGuidesDuringPlayback);
+}
+
+void DrawShotBody() {
+    const float scale = OverlayScale();
+    DrawPlaybackOptions(scale);
+    DrawScrub(scale);
+    DrawFramingOptions(scale);
+}
+
+} // namespace
+
+float CurrentTrackLength() {
+    const CameraTrack* track = CurrentTrack();
+    if (!track || track->nodes.size() < 2) return 0.0f;
+    // The same running sum as the start times of playback.
+    float sum = 0.0f;
+    for (std::size_t i = 1; i < track->nodes.size(); ++i) sum = sum + track->nodes[i].time;
+    return (sum > 0.0f) ? sum : 0.0f;
+}
+
+void ScrubTo(float clock) {
+    CameraTrack* track = PlayableTrack();
+    if (!track || trackManager.playing || !toolState.cameraEnabled || !ModeMatches(*track)) return;
+    ComputeStartTimes(*track);
+    const float* table = nullptr;
+    if (playbackOptions.constantSpeed) {
+        BuildArcTable(*track, playbackOptions.centripetalSpline, scrubArcTable);
+        table = scrubArcTable.data();
+    }
+    const TrackSample sample = SampleTrackAt(*track, clock, table);
+    ApplyPose({sample.position, sample.orientation, sample.fov});
+}
+
+void DrawShotWindow() {
+    if (!shotWindow.open) return;
+    const float scale = OverlayScale();
+    // First placed to the right of the main window, inside the screen; the layout file keeps where
+    // the user leaves it.
+    float x = ImGui::GetIO().DisplaySize.x - (windowWidth + 10.0f) * scale;
+    if (x > 780.0f * scale) x = 780.0f * scale;
+    if (x < 0.0f) x = 0.0f;
+    ImGui::SetNextWindowPos(ImVec2(x, 60.0f * scale), ImGuiCond_FirstUseEver);
+    // Inert while a popup of the main window is open, like the main window itself.
+    ImGui::BeginDisabled(PopupOpen());
+    DrawPopupWindow(shotWindowName, shotWindow.open, DrawShotBody, windowWidth, windowHeight);
+    ImGui::EndDisabled();
+}
+
+} // namespace vistrane

@@ -1,0 +1,28 @@
+#include "support/process_state.h"
+
+#include "camera/free_camera.h"
+#include "common/platform.h"
+#include "common/tool_state.h"
+#include "shot/shot_settings.h"
+#include "support/fake_host.h"
+#include "tracks/track_files.h"
+#include "tracks/playback_options.h"
+#include "tracks/track_manager.h"
+#include "tracks/track_playback.h"
+
+namespace vistrane::test {
+
+void ResetProcessState() {
+    toolState = ToolState{};
+    freeCamera = FreeCamera{};
+    ResetFakeHost();
+    ResetPlatform();
+    ResetTrackManager();
+    ResetTrackFiles();
+    playbackOptions = PlaybackOptions{};
+    playbackState = PlaybackState{};
+    shotOptions = ShotOptions{};
+    shotWindow = ShotWindowState{};
+}
+
+} // namespace vistrane::test
