@@ -160,6 +160,18 @@ void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out) {
     });
 }
 
+void ForgetUnlistedMaterial() {
+    const HostAddress selected = toolState.selectedMaterial;
+    if (selected == 0) return;
+    std::uint32_t count = 0;
+    for (HostAddress record = FirstHostMaterial(); record != 0 && count < maxHostMaterials;
+         record = NextHostMaterial(record), ++count) {
+        if (record == selected) return;
+    }
+    toolState.selectedMaterial = 0;
+    toolState.resetMaterialPopupOpen = false;
+}
+
 void SelectMaterial(HostAddress record) {
     toolState.selectedMaterial = record;
     const std::uint32_t key = HostRead<std::uint32_t>(record + HostMaterial::key);

@@ -77,6 +77,12 @@ bool MaterialNameMatches(const char* name, const char* filter);
 // text of at most 256 bytes, as the filter field holds), in list order, at most maxHostMaterials.
 void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out);
 
+// Clears the selection when its record is no longer in the host's material list: the host has
+// dropped it and may have freed or reused its memory, so nothing of it may be read or written.
+// The "Reset" popup, which asks about that material, closes with it. The filter plays no part:
+// a selection that the filter hides is still in the list.
+void ForgetUnlistedMaterial();
+
 // Makes `record` the selected material; the first selection of each key keeps a copy of the
 // whole record in toolState.materialSnapshots.
 void SelectMaterial(HostAddress record);

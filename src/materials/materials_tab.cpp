@@ -96,6 +96,7 @@ void DrawMaterialEditor(HostAddress record) {
 } // namespace
 
 void DrawMaterialsTab() {
+    ForgetUnlistedMaterial();
     ImGui::Columns(2, nullptr, false);
     ImGui::SetColumnOffset(1, ImGui::GetColumnOffset(0) + 250.0f);
 
@@ -129,6 +130,9 @@ void DrawMaterialsTab() {
 
 void DrawResetMaterialPopup() {
     const float scale = OverlayScale();
+    // A material that the host has dropped meanwhile closes the popup: nothing is left to reset.
+    ForgetUnlistedMaterial();
+    if (!toolState.resetMaterialPopupOpen) return;
     const HostAddress record = toolState.selectedMaterial;
     const MaterialNameText name = record != 0 ? ReadMaterialName(record) : MaterialNameText{};
     ImGui::Text("Are you sure you want to reset %s material?", name.text);

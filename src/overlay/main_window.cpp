@@ -63,14 +63,18 @@ void DrawMainWindow() {
     // contents at once and gets its height on the next frame.
     ImGui::SetNextWindowSize(ImVec2(700.0f * scale, MainWindowHeight(toolState.activeTab) * scale),
                              ImGuiCond_Always);
-    if (!ImGui::Begin(mainWindowName, nullptr, mainWindowFlags)) {
+    // While a popup is shown the whole main window is inert, and a click on it (or a drag) must
+    // not raise it over the popup: the popup would be buried behind a window that cannot be used.
+    // A popup comes to the front as it appears, so it stays in front of the main window.
+    const bool popupOpen = toolState.savePopupOpen || toolState.loadPopupOpen ||
+                           toolState.removeTrackPopupOpen || toolState.resetMaterialPopupOpen;
+    const ImGuiWindowFlags flags =
+        popupOpen ? mainWindowFlags | ImGuiWindowFlags_NoBringToFrontOnFocus : mainWindowFlags;
+    if (!ImGui::Begin(mainWindowName, nullptr, flags)) {
         ImGui::End();
         return;
     }
 
-    // While a popup is shown the whole main window is inert.
-    const bool popupOpen = toolState.savePopupOpen || toolState.loadPopupOpen ||
-                           toolState.removeTrackPopupOpen || toolState.resetMaterialPopupOpen;
     ImGui::BeginDisabled(popupOpen);
 
     DrawSeparatorBar(0xFFFFFFFF, 50.0f);

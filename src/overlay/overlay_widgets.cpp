@@ -48,11 +48,12 @@ void DrawTabButton(const char* label, OverlayTab index) {
     if (pressed) toolState.activeTab = index;
 }
 
-void DrawPopupWindow(const char* title, bool& open, void (*body)(), float width, float height) {
+void DrawPopupWindow(const char* title, bool& open, void (*body)(), float width, float height,
+                     int extraFlags) {
     if (!open) return;
     const float scale = OverlayScale();
     ImGui::SetNextWindowSize(ImVec2(width * scale, height * scale), ImGuiCond_Always);
-    if (ImGui::Begin(title, &open, popupWindowFlags)) {
+    if (ImGui::Begin(title, &open, popupWindowFlags | extraFlags)) {
         DrawSeparatorBar(white, 24.0f);
 
         const ImVec2 cursor = ImGui::GetCursorPos();

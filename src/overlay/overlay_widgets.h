@@ -32,7 +32,9 @@ void DrawSeparatorBar(std::uint32_t colour, float height);
 
 // Draws one popup window while `open` is true: a white title band with `title`, an "X" button
 // that clears `open`, and `body` below in font 3. `width` and `height` are unscaled pixels.
-// A body closes its popup by setting the flag to false.
-void DrawPopupWindow(const char* title, bool& open, void (*body)(), float width, float height);
+// A body closes its popup by setting the flag to false. `extraFlags` (Dear ImGui window flags)
+// are added to the frame's own.
+void DrawPopupWindow(const char* title, bool& open, void (*body)(), float width, float height,
+                     int extraFlags = 0);
 
 } // namespace vistrane

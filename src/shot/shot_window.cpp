@@ -170,9 +170,12 @@ void DrawShotWindow() {
     if (x > 780.0f * scale) x = 780.0f * scale;
     if (x < 0.0f) x = 0.0f;
     ImGui::SetNextWindowPos(ImVec2(x, 60.0f * scale), ImGuiCond_FirstUseEver);
-    // Inert while a popup of the main window is open, like the main window itself.
-    ImGui::BeginDisabled(PopupOpen());
-    DrawPopupWindow(shotWindowName, shotWindow.open, DrawShotBody, windowWidth, windowHeight);
+    // Inert while a popup of the main window is open, like the main window itself, and not raised
+    // over the popup by a click.
+    const bool popupOpen = PopupOpen();
+    ImGui::BeginDisabled(popupOpen);
+    DrawPopupWindow(shotWindowName, shotWindow.open, DrawShotBody, windowWidth, windowHeight,
+                    popupOpen ? ImGuiWindowFlags_NoBringToFrontOnFocus : 0);
     ImGui::EndDisabled();
 }
 

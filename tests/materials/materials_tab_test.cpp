@@ -114,6 +114,68 @@ TEST_P(MaterialsTabTest, HostListIsWalkedEveryFrame) {
     EXPECT_FALSE(test::FindItem("Chrome").found);
 }
 
+TEST_P(MaterialsTabTest, ASelectionIsDroppedOnceItsRecordLeavesTheHostList) {
+    const HostAddress head = HostGame::hostMaterialList;
+    struct Case {
+        const char* what;
+        void (*change)(const std::vector<HostAddress>& records);
+        bool kept;
+    };
+    const Case cases[] = {
+        {"taken out of the list",
+         [](const std::vector<HostAddress>& r) {
+             HostWrite<HostAddress>(r[0] + HostMaterial::link, r[2] + HostMaterial::link);
+         },
+         false},
+        {"the list emptied", [](const std::vector<HostAddress>&) { HostWrite<HostAddress>(head, head); },
+         false},
+        {"the list cut before it",
+         [](const std::vector<HostAddress>& r) { HostWrite<HostAddress>(r[0] + HostMaterial::link, 0); },
+         false},
+        {"moved to the end of the list",
+         [](const std::vector<HostAddress>& r) {
+             HostWrite<HostAddress>(r[0] + HostMaterial::link, r[2] + HostMaterial::link);
+             HostWrite<HostAddress>(r[2] + HostMaterial::link, r[1] + HostMaterial::link);
+             HostWrite<HostAddress>(r[1] + HostMaterial::link, head);
+         },
+         true},
+        {"hidden by the filter",
+         [](const std::vector<HostAddress>&) { std::strcpy(toolState.materialFilter, "Glass"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        toolState = ToolState{};
+        test::ResetFakeHost();
+        records = MakeMaterialList({{"CarBody", 10}, {"Chrome", 11}, {"Glass", 12}});
+        test::RunFrame();
+        ASSERT_TRUE(test::Click("Chrome"));
+        test::RunFrame();
+        ASSERT_TRUE(test::FindItem("Metallic").found);
+        const ImVec2 metallic = test::FindItem("Metallic").centre();
+        toolState.resetMaterialPopupOpen = true; // its confirmation asked, as the Reset button does
+
+        c.change(records);
+        // The host may free the record and use its memory for something else.
+        std::vector<std::uint8_t> reused(HostMaterial::size, 0xA5);
+        if (!c.kept) test::WriteHostBytes(records[1], reused.data(), reused.size());
+        test::RunFrame();
+
+        EXPECT_EQ(toolState.selectedMaterial, c.kept ? records[1] : 0u);
+        EXPECT_EQ(toolState.resetMaterialPopupOpen, c.kept);
+        for (const char* label : {"Save", "Reset", "DiffuseMinLevel", "Metallic", "SpecularHotSpot"})
+            EXPECT_EQ(test::FindItem(label).found, c.kept) << label;
+        if (!c.kept) {
+            // A click and a number typed where the field was write nothing into the dropped record.
+            test::ClickAt(metallic);
+            test::TypeText("7");
+            test::PressKey(ImGuiKey_Enter);
+            std::vector<std::uint8_t> now(HostMaterial::size);
+            std::memcpy(now.data(), HostPointer<const std::uint8_t>(records[1]), now.size());
+            EXPECT_EQ(now, reused);
+        }
+    }
+}
+
 TEST_P(MaterialsTabTest, LongListSubmitsTheRowsInViewAndScrollsToTheLast) {
     std::vector<std::string> names;
     for (int i = 0; i < 500; ++i) names.push_back("M" + std::to_string(i));
@@ -384,6 +446,17 @@ TEST_P(ResetMaterialPopupTest, YesWithoutSnapshotOnlyCloses) {
     ASSERT_TRUE(test::Click("Yes"));
     EXPECT_EQ(HostRead<float>(records[0] + HostMaterial::metallic), 0.9f);
     EXPECT_FALSE(toolState.resetMaterialPopupOpen);
+}
+
+TEST_P(ResetMaterialPopupTest, AMaterialTheHostDropsClosesThePopupUntouched) {
+    const test::UiItem yes = test::FindItem("Yes");
+    ASSERT_TRUE(yes.found);
+    HostWrite<HostAddress>(HostGame::hostMaterialList, HostGame::hostMaterialList);
+    test::RunFrame();
+    EXPECT_EQ(toolState.selectedMaterial, 0u);
+    EXPECT_FALSE(toolState.resetMaterialPopupOpen);
+    test::ClickAt(yes.centre());
+    EXPECT_EQ(HostRead<float>(records[0] + HostMaterial::metallic), 0.9f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ResetMaterialPopupTest, ::testing::Values(1.0f, 2.0f));

@@ -12,6 +12,8 @@
 #include "common/platform.h"
 #include "common/tool_state.h"
 #include "overlay/about_texts.h"
+#include "shot/shot_settings.h"
+#include "shot/shot_window.h"
 #include "support/fake_host.h"
 #include "support/ui_harness.h"
 #include "support/process_state.h"
@@ -214,6 +216,95 @@ TEST_P(MainWindowTest, EveryPopupFlagLocksAndShowsItsPopupInTableOrder) {
         previous = order;
     }
     for (const Popup& popup : popups) toolState.*popup.flag = false;
+}
+
+// Whether any item of the last frame, other than a window itself, covers the point.
+bool ItemAt(ImVec2 point) {
+    for (const test::UiItem& item : test::AllItems())
+        if (item.label != item.window && item.rect.Contains(point)) return true;
+    return false;
+}
+
+TEST_P(MainWindowTest, AnOpenPopupStaysInFrontOfTheMainWindowWhateverIsClicked) {
+    struct Popup {
+        bool ToolState::*flag;
+        const char* title;
+    };
+    const Popup popups[] = {
+        {&ToolState::savePopupOpen, "Save"},
+        {&ToolState::loadPopupOpen, "Load"},
+        {&ToolState::removeTrackPopupOpen, "Remove track"},
+        {&ToolState::resetMaterialPopupOpen, "Reset"},
+    };
+    enum class Action { EmptySpot, DisabledButton, DragTheMainWindow };
+    for (const Popup& popup : popups) {
+        for (const Action action : {Action::EmptySpot, Action::DisabledButton, Action::DragTheMainWindow}) {
+            SCOPED_TRACE(std::string(popup.title) + ", action " + std::to_string(static_cast<int>(action)));
+            toolState.activeTab = OverlayTab::Tracks;
+            toolState.*popup.flag = true;
+            test::RunFrames(2);
+            // The popup opens where Dear ImGui puts it, over the main window, and is left there.
+            const test::UiWindow main = test::FindWindow(mainWindowName);
+            const test::UiWindow shown = test::FindWindow(popup.title);
+            ASSERT_TRUE(shown.active);
+            const ImRect popupRect(shown.pos, ImVec2(shown.pos.x + shown.size.x, shown.pos.y + shown.size.y));
+            const ImVec2 emptySpot(main.pos.x + main.size.x - 10.0f * Scale(),
+                                   main.pos.y + main.size.y - 10.0f * Scale());
+            ASSERT_FALSE(popupRect.Contains(emptySpot));
+            ASSERT_FALSE(ItemAt(emptySpot));
+            switch (action) {
+            case Action::EmptySpot:
+                test::ClickAt(emptySpot);
+                break;
+            case Action::DisabledButton:
+                ASSERT_FALSE(popupRect.Contains(test::FindItem("ABOUT").centre()));
+                ASSERT_TRUE(test::Click("ABOUT"));
+                EXPECT_EQ(toolState.activeTab, OverlayTab::Tracks);
+                break;
+            case Action::DragTheMainWindow:
+                test::MoveMouse(emptySpot);
+                test::MouseButton(true);
+                // Up and to the left, so that the main window still covers the popup's close box.
+                test::MoveMouse(ImVec2(emptySpot.x - 40.0f, emptySpot.y - 30.0f));
+                test::MouseButton(false);
+                EXPECT_FLOAT_EQ(test::FindWindow(mainWindowName).pos.x, main.pos.x - 40.0f);
+                break;
+            }
+            test::RunFrame();
+            // The close box is still the one under the mouse: clicking it closes the popup.
+            ASSERT_TRUE(test::Click("X", popup.title));
+            EXPECT_FALSE(toolState.*popup.flag);
+            test::RunFrame();
+            EXPECT_FALSE(test::FindItem("CAMERA").disabled);
+            toolState.*popup.flag = false;
+            test::MoveWindow(mainWindowName, main.pos);
+            test::RunFrame();
+        }
+    }
+}
+
+TEST_P(MainWindowTest, AnOpenPopupStaysInFrontOfTheShotWindowWhenThatIsClicked) {
+    shotWindow.open = true;
+    test::RunFrames(2);
+    toolState.activeTab = OverlayTab::Tracks;
+    toolState.loadPopupOpen = true;
+    test::RunFrames(2);
+    const test::UiWindow popup = test::FindWindow("Load");
+    ASSERT_TRUE(popup.active);
+    // The Shot window dragged over the popup's close box, and reaching out to its right.
+    test::MoveWindow(shotWindowName, ImVec2(popup.pos.x + popup.size.x - 100.0f * Scale(), popup.pos.y));
+    test::RunFrame();
+    const test::UiWindow shot = test::FindWindow(shotWindowName);
+    // A spot of the Shot window beside the popup where no item is.
+    ImVec2 beside(popup.pos.x + popup.size.x + 20.0f * Scale(), popup.pos.y);
+    while (beside.y < popup.pos.y + popup.size.y && ItemAt(beside)) beside.y += 5.0f;
+    ASSERT_LT(beside.x, shot.pos.x + shot.size.x);
+    ASSERT_LT(beside.y, popup.pos.y + popup.size.y);
+    test::ClickAt(beside);
+    test::RunFrame();
+    ASSERT_TRUE(test::Click("X", "Load"));
+    EXPECT_FALSE(toolState.loadPopupOpen);
+    shotWindow.open = false;
 }
 
 TEST_P(MainWindowTest, AboutLinkButtonNearTheBottomOfTheWindow) {

@@ -1,8 +1,8 @@
 # Runs one scenario of the stand-in host under Wine in a fresh host folder:
 #   FOLDER/standin_host.exe, FOLDER/xinput9_1_0.dll, FOLDER/scripts/Vistrane.asi,
 #   FOLDER/scripts/HalvrenVistrane.ini (from INI), FOLDER/scenario/ (the scenario files).
-# Variables: HOST XINPUT PLUGIN INI SCENARIO SCENARIOS FOLDER EMULATOR, or PATHS (a file that
-# sets some of them).
+# Variables: HOST XINPUT PLUGIN INI SCENARIO SCENARIOS FOLDER EMULATOR [WINDOW_THREAD], or PATHS
+# (a file that sets some of them).
 if(PATHS)
     include(${PATHS})
 endif()
@@ -26,6 +26,12 @@ file(COPY ${SCENARIOS}/ DESTINATION ${FOLDER}/scenario)
 # The host's own gamepad library comes first; Wine asks for no Mono or Gecko.
 set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=;xinput9_1_0=n,b")
 set(ENV{WINEDEBUG} "-all")
+# WINDOW_THREAD=1: the host's window gets a thread of its own (standin_host.h).
+if(WINDOW_THREAD)
+    set(ENV{STANDIN_WINDOW_THREAD} 1)
+else()
+    set(ENV{STANDIN_WINDOW_THREAD} 0)
+endif()
 if(NOT DEFINED ENV{STANDIN_TIMEOUT})
     set(ENV{STANDIN_TIMEOUT} 200)
 endif()

@@ -1,5 +1,6 @@
 // Scenario steps: one command per line, '#' starts a comment. The host runs them in order on
-// its window thread; checks print a line each and count failures.
+// the thread that renders (which is also its window thread unless the window has a thread of its
+// own, standin_host.h); checks print a line each and count failures.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -268,14 +269,17 @@ std::uint32_t Counter(const std::string& name) {
     if (name == "mirrorErrors") return host.mirrorErrors;
     if (name == "padPolls")
         return host.gamepad != nullptr ? static_cast<std::uint32_t>(host.gamepad->polls) : 0;
+    if (name == "linkOpens") return host.linkOpens;
+    if (name == "linkMessagesAnswered") return host.linkMessagesAnswered;
     Abort("unknown counter");
     return 0;
 }
 
-const char* const counterNames[] = {"siteCalls",     "siteEcxErrors", "siteReturnErrors",  "siteStackErrors",
-                                    "sevenByteRuns", "tireSkidCalls", "cameraUpdateCalls", "frames",
-                                    "hostKeyDowns",  "hostKeyUps",    "resetsOk",          "resetsFailed",
-                                    "messageBoxes",  "mirrorErrors",  "padPolls"};
+const char* const counterNames[] = {
+    "siteCalls",     "siteEcxErrors",       "siteReturnErrors", "siteStackErrors", "sevenByteRuns",
+    "tireSkidCalls", "cameraUpdateCalls",   "frames",           "hostKeyDowns",    "hostKeyUps",
+    "resetsOk",      "resetsFailed",        "messageBoxes",     "mirrorErrors",    "padPolls",
+    "linkOpens",     "linkMessagesAnswered"};
 
 bool Compare(double value, const std::string& op, double expected) {
     if (op == "==") return value == expected;
@@ -1193,6 +1197,23 @@ void ExpectFilePositionCommand() {
            expected[2]);
 }
 
+// expect-link TEXT: the last ShellExecuteW call opened TEXT.
+void ExpectLinkCommand() {
+    Report(host.linkOpens != 0 && host.linkText == current->rest, "%u link(s) opened, the last \"%s\"",
+           host.linkOpens, host.linkText.c_str());
+}
+
+// expect-cursor-shown yes|no: whether the cursor shows over the host window (the display count
+// of the thread that owns the window, which is the one in front).
+void ExpectCursorShownCommand() {
+    CURSORINFO info = {};
+    info.cbSize = sizeof info;
+    const bool read = GetCursorInfo(&info) != 0;
+    const bool shown = (info.flags & CURSOR_SHOWING) != 0;
+    const bool wanted = Word(1) == "yes";
+    Report(read && shown == wanted, "the cursor is %s", !read ? "unknown" : (shown ? "shown" : "hidden"));
+}
+
 void SelfTestCommand() {
     SelfTest();
 }
@@ -1296,6 +1317,8 @@ const Command commands[] = {
     {"expect-file-size", ExpectFileSizeCommand},
     {"expect-file-value", ExpectFileValueCommand},
     {"expect-file-position", ExpectFilePositionCommand},
+    {"expect-link", ExpectLinkCommand},
+    {"expect-cursor-shown", ExpectCursorShownCommand},
     {"self-test", SelfTestCommand},
     {"repeat", RepeatCommand},
     {"soak", SoakCommand},

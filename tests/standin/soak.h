@@ -10,7 +10,7 @@ namespace vistrane {
 // Receives one check's outcome and its text.
 using SoakReport = void (*)(bool passed, const char* text);
 
-// Runs the soak on the host's window thread; every check goes to report.
+// Runs the soak on the thread that runs the scenario; every check goes to report.
 void RunSoak(int frames, std::uint32_t seed, SoakReport report);
 
 } // namespace vistrane

@@ -81,12 +81,113 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
 }
 
+// --- The window thread (two-thread mode) ---------------------------------------------------
+
+constexpr UINT syncMessage = WM_APP + 1;  // to the sync window: answer through syncEvent
+constexpr UINT closeMessage = WM_APP + 2; // to the sync window: close the windows and end
+constexpr DWORD syncLimit = 10000;        // milliseconds a frame waits for the window thread
+
+HWND syncWindow = nullptr; // a message-only window of the window thread
+HANDLE syncEvent = nullptr;
+HANDLE windowThreadReady = nullptr;
+HANDLE windowThreadHandle = nullptr;
+bool windowThreadStarted = false;
+
+LRESULT CALLBACK SyncWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == syncMessage) {
+        SetEvent(syncEvent);
+        return 0;
+    }
+    if (message == closeMessage) {
+        DestroyWindow(host.window);
+        DestroyWindow(window);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool CreateSyncWindow() {
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = SyncWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"VistraneStandinSync";
+    if (RegisterClassExW(&windowClass) == 0) {
+        return false;
+    }
+    syncWindow = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 windowClass.hInstance, nullptr);
+    return syncWindow != nullptr;
+}
+
+// The window thread's life: the windows, then the message loop until the render thread ends it.
+// Like the render thread, it runs on a stack aligned to 4 bytes only unless asked otherwise.
+void WindowThreadLoop() {
+    windowThreadStarted = CreateHostWindow() && CreateSyncWindow();
+    SetEvent(windowThreadReady);
+    if (!windowThreadStarted) {
+        return;
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+DWORD WINAPI WindowThread(LPVOID) {
+    const char* aligned = std::getenv("STANDIN_ALIGNED_STACK");
+    if (aligned != nullptr && std::strcmp(aligned, "1") == 0) {
+        WindowThreadLoop();
+    } else {
+        StandinRunMisaligned(WindowThreadLoop);
+    }
+    return 0;
+}
+
+// Waits until the window thread has dispatched every message posted before this call: posted
+// messages reach a thread in the order they were posted, whatever window they are for.
+void SyncWindowThread() {
+    PostMessageW(syncWindow, syncMessage, 0, 0);
+    if (WaitForSingleObject(syncEvent, syncLimit) != WAIT_OBJECT_0) {
+        ++host.windowThreadStalls;
+    }
+}
+
 void PumpMessages() {
+    if (host.windowThread) {
+        SyncWindowThread();
+        return;
+    }
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+// --- ShellExecuteW ---------------------------------------------------------------------------
+
+// Stands in for shell32!ShellExecuteW: records the call and answers as a successful open. A real
+// call may start a DDE conversation, which sends a message to every top-level window and waits
+// for the answers; this one sends one to the host window (and waits at most two seconds).
+HINSTANCE WINAPI StandinShellExecuteW(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
+    ++host.linkOpens;
+    host.linkText.clear();
+    if (file != nullptr) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, file, -1, nullptr, 0, nullptr, nullptr);
+        if (size > 1) {
+            host.linkText.resize(static_cast<std::size_t>(size));
+            WideCharToMultiByte(CP_UTF8, 0, file, -1, &host.linkText[0], size, nullptr, nullptr);
+            host.linkText.resize(static_cast<std::size_t>(size - 1));
+        }
+    }
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(host.window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer) != 0) {
+        ++host.linkMessagesAnswered;
+    }
+    return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(42)); // above 32: success
 }
 
 // --- The scene -----------------------------------------------------------------------------
@@ -522,6 +623,8 @@ bool CreateHostWindow() {
     ShowWindow(host.window, SW_SHOW);
     SetForegroundWindow(host.window);
     SetFocus(host.window);
+    // Like a game, the host hides the cursor over its window (on the thread that owns it).
+    ShowCursor(FALSE);
     Poke<std::uint32_t>(StandinMap::window,
                         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(host.window)));
 
@@ -562,6 +665,43 @@ void LoadPlugin() {
         DWORD ignored;
         VirtualProtect(messageBox, 5, protection, &ignored);
     }
+}
+
+bool StartWindowThread() {
+    syncEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    windowThreadReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    windowThreadHandle = CreateThread(nullptr, 0, WindowThread, nullptr, 0, nullptr);
+    if (syncEvent == nullptr || windowThreadReady == nullptr || windowThreadHandle == nullptr) {
+        return false;
+    }
+    WaitForSingleObject(windowThreadReady, INFINITE);
+    // The window must belong to the window thread, not to this one, for the mode to mean anything.
+    return windowThreadStarted && GetWindowThreadProcessId(host.window, nullptr) != GetCurrentThreadId();
+}
+
+void StopWindowThread() {
+    PostMessageW(syncWindow, closeMessage, 0, 0);
+    if (WaitForSingleObject(windowThreadHandle, syncLimit) != WAIT_OBJECT_0) {
+        ++host.windowThreadStalls;
+    }
+}
+
+void TrapShellExecute() {
+    HMODULE shell = LoadLibraryA("shell32.dll");
+    auto* code =
+        shell != nullptr ? reinterpret_cast<std::uint8_t*>(GetProcAddress(shell, "ShellExecuteW")) : nullptr;
+    DWORD protection = 0;
+    if (code == nullptr || !VirtualProtect(code, 5, PAGE_EXECUTE_READWRITE, &protection)) {
+        return;
+    }
+    const auto target = reinterpret_cast<std::uintptr_t>(&StandinShellExecuteW);
+    const std::int32_t displacement =
+        static_cast<std::int32_t>(target - (reinterpret_cast<std::uintptr_t>(code) + 5));
+    code[0] = 0xE9;
+    std::memcpy(code + 1, &displacement, 4);
+    FlushInstructionCache(GetCurrentProcess(), code, 5);
+    DWORD ignored;
+    VirtualProtect(code, 5, protection, &ignored);
 }
 
 bool CreateHostDevice() {
@@ -710,9 +850,16 @@ int main(int argc, char** argv) {
     CloseHandle(CreateThread(nullptr, 0, Watchdog, reinterpret_cast<LPVOID>(seconds), 0, nullptr));
 
     InitHostMemory();
-    if (!CreateHostWindow()) {
+    TrapShellExecute();
+    const char* windowThread = std::getenv("STANDIN_WINDOW_THREAD");
+    host.windowThread = windowThread != nullptr && std::strcmp(windowThread, "1") == 0;
+    if (!(host.windowThread ? StartWindowThread() : CreateHostWindow())) {
         std::printf("standin: FAIL: no window\n");
         return 2;
+    }
+    if (host.windowThread) {
+        std::printf("standin: the window's messages are dispatched on thread %lu, frames run on thread %lu\n",
+                    GetWindowThreadProcessId(host.window, nullptr), GetCurrentThreadId());
     }
     // The game's own code keeps its stack aligned to 4 bytes only, so the plug-in's detours and
     // window procedure are entered on such a stack (STANDIN_ALIGNED_STACK=1 runs aligned).
@@ -732,6 +879,15 @@ int main(int argc, char** argv) {
         host.device->Release();
         host.direct3d->Release();
     }
-    DestroyWindow(host.window);
+    if (host.windowThread) {
+        StopWindowThread();
+        if (host.windowThreadStalls != 0) {
+            std::printf("standin: FAIL: the window thread held up %u frame(s) more than %lu ms\n",
+                        host.windowThreadStalls, static_cast<unsigned long>(syncLimit));
+            ++failures;
+        }
+    } else {
+        DestroyWindow(host.window);
+    }
     return failures == 0 ? 0 : 1;
 }

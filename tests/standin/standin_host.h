@@ -69,12 +69,30 @@ struct StandinHost {
     bool captureRequested = false;
 
     GamepadChannel* gamepad = nullptr;
+
+    // Two-thread mode (STANDIN_WINDOW_THREAD=1), as many games run: a window thread creates the
+    // window and dispatches its messages, while the scenario, the device and every frame run on
+    // the render thread (the process's first thread). Each frame starts once the window thread
+    // has dispatched everything posted before it, so scenarios read the same in both modes.
+    bool windowThread = false;
+    std::uint32_t windowThreadStalls = 0; // frames that the window thread held up past the limit
+
+    // shell32!ShellExecuteW, which the host process answers itself so that no browser starts.
+    std::uint32_t linkOpens = 0;
+    std::string linkText;                   // the file or address of the last call, as UTF-8
+    std::uint32_t linkMessagesAnswered = 0; // calls whose message to the host window was answered
 };
 
 extern StandinHost host;
 
 void InitHostMemory();
 bool CreateHostWindow();
+// Two-thread mode: starts the window thread, which creates the window; false when it could not.
+bool StartWindowThread();
+// Two-thread mode: has the window thread destroy the window and end.
+void StopWindowThread();
+// Redirects shell32!ShellExecuteW to the host's own stand-in for the rest of the run.
+void TrapShellExecute();
 void LoadPlugin();
 bool CreateHostDevice();
 bool ResetHostDevice();
