@@ -172,6 +172,14 @@ void ForgetUnlistedMaterial() {
     toolState.resetMaterialPopupOpen = false;
 }
 
+void ForgetUnlistedMaterial(const std::vector<HostAddress>& everyRecord) {
+    const HostAddress selected = toolState.selectedMaterial;
+    if (selected == 0) return;
+    if (std::find(everyRecord.begin(), everyRecord.end(), selected) != everyRecord.end()) return;
+    toolState.selectedMaterial = 0;
+    toolState.resetMaterialPopupOpen = false;
+}
+
 void SelectMaterial(HostAddress record) {
     toolState.selectedMaterial = record;
     const std::uint32_t key = HostRead<std::uint32_t>(record + HostMaterial::key);

@@ -82,6 +82,9 @@ void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out);
 // The "Reset" popup, which asks about that material, closes with it. The filter plays no part:
 // a selection that the filter hides is still in the list.
 void ForgetUnlistedMaterial();
+// The same check against `everyRecord`, the records that CollectHostMaterials listed without a
+// filter this frame (the whole list, up to the same bound), instead of a second walk of the list.
+void ForgetUnlistedMaterial(const std::vector<HostAddress>& everyRecord);
 
 // Makes `record` the selected material; the first selection of each key keeps a copy of the
 // whole record in toolState.materialSnapshots.
