@@ -12,8 +12,10 @@
 
 #include "imgui.h"
 
+#include "autosave/autosave.h"
 #include "camera/free_camera.h"
 #include "common/platform.h"
+#include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "host/frame_update.h"
 #include "host/host_game.h"
@@ -21,6 +23,7 @@
 #include "overlay/main_window.h"
 #include "overlay/overlay_config.h"
 #include "support/fake_host.h"
+#include "tracks/track_changes.h"
 #include "tracks/track_files.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
@@ -353,6 +356,74 @@ void TrackFileTearDown() {
     rmdir(benchFolder.c_str());
 }
 
+// --- Autosave ----------------------------------------------------------------------------------
+
+// Ten tracks of 1,000 nodes each, in a folder of the bench's own.
+double autosaveClock = 0.0;
+
+void AutosaveSetUp() {
+    FlyingSetUp();
+    char pattern[] = "/tmp/vistrane-bench-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) std::abort();
+    benchFolder = made;
+    trackFolder = benchFolder;
+    platform.localTime = [](LocalTime* time) { *time = LocalTime{2026, 12, 22, 8, 0, 0}; };
+    trackManager.tracks.clear();
+    for (int t = 0; t < 10; ++t) {
+        AddTrack();
+        CameraTrack& track = *CurrentTrack();
+        track.mode = 0;
+        for (int i = 0; i < 1000; ++i) {
+            TrackNode node;
+            node.number = i + 1;
+            node.position = {static_cast<float>(i), static_cast<float>(t), 1.0f};
+            node.orientation = {0.0f, 0.0f, 0.0f, 1.0f};
+            node.fov = 45.0f;
+            track.nodes.push_back(node);
+        }
+    }
+    BeginAutosaveRun(true);
+    autosaveClock = 0.0;
+}
+
+// One whole autosave: the copy under the lock, the encoding and ten files written, each flushed
+// to the disk and put in place.
+void AutosaveStepOnce() {
+    NoteTrackChange();
+    autosaveClock += 10.0;
+    AutosaveStep(autosaveClock);
+}
+
+// The part of it that holds the tool's lock: the copy of the tracks, into storage kept from the
+// autosave before, as the autosave's thread keeps it.
+void AutosaveSnapshotStep() {
+    static AutosaveSnapshot snapshot;
+    ToolLock lock(ToolMutex());
+    TakeAutosaveSnapshot(snapshot);
+}
+
+// A frame of the render thread while an autosave is pending, with a change of its own (the
+// worst case: a field edited every frame). The render thread's only part is the count.
+void AutosavePendingSetUp() {
+    AutosaveSetUp();
+    NoteTrackChange();
+}
+
+void AutosavePendingStep() {
+    NoteTrackChange();
+    FlyingStep();
+}
+
+void AutosaveTearDown() {
+    std::vector<std::string> names;
+    platform.listFolder(benchFolder.c_str(), &names);
+    for (const std::string& name : names) std::remove((benchFolder + "/" + name).c_str());
+    rmdir(benchFolder.c_str());
+    ResetAutosave();
+    ResetPlatform();
+}
+
 void Nothing() {}
 
 } // namespace
@@ -382,6 +453,9 @@ const Scenario scenarios[] = {
     {"materials_walk_mat", WalkMatSetUp, WalkStep, Nothing},
     {"load_track_100000", TrackFileSetUp, LoadTrackStep, TrackFileTearDown},
     {"read_bytes_100000", TrackFileSetUp, ReadBytesStep, TrackFileTearDown},
+    {"autosave_10x1000", AutosaveSetUp, AutosaveStepOnce, AutosaveTearDown},
+    {"autosave_copy_10x1000", AutosaveSetUp, AutosaveSnapshotStep, AutosaveTearDown},
+    {"frame_hidden_autosave_pending", AutosavePendingSetUp, AutosavePendingStep, AutosaveTearDown},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

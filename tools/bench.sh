@@ -37,6 +37,9 @@ count reference_materials_filtered 50
 for filter in empty x zzz 0999 mat; do count "materials_walk_$filter" 50; done
 count read_bytes_100000 5
 count load_track_100000 5
+count frame_hidden_autosave_pending 2000
+count autosave_copy_10x1000 50
+count autosave_10x1000 5
 
 # A ratio to a reference frame means something only while both draw the same.
 echo
@@ -62,5 +65,8 @@ for tab in camera tracks materials misc about; do
   echo "  $tab: $(ratio overlay_$tab demo_window)"
 done
 echo "Load 100,000-node track / read bytes: $(ratio load_track_100000 read_bytes_100000) (target <= 3)"
+echo "Frame while an autosave is pending / hidden frame:       $(ratio frame_hidden_autosave_pending frame_hidden)"
+echo "Autosave's copy under the lock, 10 x 1,000 nodes / frame: $(ratio autosave_copy_10x1000 frame_hidden)"
+echo "Whole autosave, 10 x 1,000 nodes / hidden frame:         $(ratio autosave_10x1000 frame_hidden)"
 echo
 "$bench" --benchmark_min_time=0.2

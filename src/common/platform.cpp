@@ -1,5 +1,6 @@
 #include "common/platform.h"
 
+#include "common/platform_files.h"
 #include "common/profile_writer.h"
 
 namespace vistrane {
@@ -36,6 +37,14 @@ const Platform defaultPlatform = {
     {nullptr, nullptr},                                       // hostFunctions
     {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork}, // overlayHooks
     NoFontResource,                                           // loadFontResource
+    WriteFilePortable,                                        // writeFile
+    CommitFilePortable,                                       // commitFile
+    ReplaceFilePortable,                                      // replaceFile
+    RemoveFilePortable,                                       // removeFile
+    MakeFolderPortable,                                       // makeFolder
+    ListFolderPortable,                                       // listFolder
+    ClockSecondsPortable,                                     // clockSeconds
+    LocalTimePortable,                                        // localTime
 };
 
 } // namespace

@@ -8,11 +8,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/tool_state.h"
 #include "common/xinput_state.h"
 
 namespace vistrane {
+
+// A moment of the local clock, as the calendar shows it.
+struct LocalTime {
+    std::int32_t year, month, day; // month and day from 1
+    std::int32_t hour, minute, second;
+};
 
 // Host functions the tool calls. In the plug-in they point at the host's own code; in native
 // tests the test installs its own functions.
@@ -76,12 +85,34 @@ struct Platform {
     // default finds nothing ({nullptr, 0}), which gives Dear ImGui's built-in font in that font's
     // place.
     FontData (*loadFontResource)(int resourceId);
+
+    // Files, for the saves that must never leave a half-written file, and the autosave.
+    // Bytes into an open file (fwrite): the number written. Tests make it stop short.
+    std::size_t (*writeFile)(std::FILE* file, const void* data, std::size_t size);
+    // Flushes an open file's buffers and its data to the disk: false when either fails.
+    bool (*commitFile)(std::FILE* file);
+    // Puts the file `from` in the place of `to` in one step, replacing an existing `to`
+    // (MoveFileExA with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH; rename natively).
+    // False when it fails, with both files as they were.
+    bool (*replaceFile)(const char* from, const char* to);
+    // Removes a file: false when it cannot.
+    bool (*removeFile)(const char* path);
+    // Creates a folder (its parent must exist): true when the folder exists afterwards.
+    bool (*makeFolder)(const char* path);
+    // The names of the entries of a folder ("." and ".." left out, subfolders included), in the
+    // order the platform lists them: false, with no names, when the folder cannot be read.
+    bool (*listFolder)(const char* path, std::vector<std::string>* names);
+    // Seconds of a clock that only moves forward (its start is arbitrary).
+    double (*clockSeconds)();
+    // The local date and time now.
+    void (*localTime)(LocalTime* time);
 };
 
 extern Platform platform;
 
 // Restores the defaults (no cursor, no gamepad, the portable settings writer, nothing opened, no
-// host functions, no overlay, no font resources).
+// host functions, no overlay, no font resources, the C runtime's and the system's own files and
+// clocks).
 void ResetPlatform();
 
 // Only the overlay hooks back at their defaults (no overlay); ResetPlatform resets them too.

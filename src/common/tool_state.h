@@ -105,6 +105,8 @@ struct ToolState {
     std::map<std::uint32_t, std::array<std::uint8_t, 168>> materialSnapshots;
     // Misc tab.
     std::int32_t forceLodIndex = 0;
+    // The tracks are written to autosave files after every change (setting Autosave).
+    bool autosave = true;
 };
 
 extern ToolState toolState;

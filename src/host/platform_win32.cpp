@@ -9,6 +9,7 @@
 #include "imgui.h"
 
 #include "common/platform.h"
+#include "common/platform_files_win32.h"
 #include "common/tool_state.h"
 #include "host/host_game.h"
 #include "host/plugin_win32.h"
@@ -86,6 +87,7 @@ void BindPlatform() {
         {InitOverlayOnDevice, DrawOverlayFrame, RecoverOverlayFrame, TearDownOverlay}, // overlayHooks
         FindFontResource,                                                              // loadFontResource
     };
+    BindPlatformFiles();
 }
 
 } // namespace vistrane

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/atomic_file.h"
 #include "common/little_endian.h"
 #include "common/tool_state.h"
 
@@ -214,11 +215,8 @@ void SaveMaterialPreset() {
     PutUint32(body + 0x08, 3);
     PutUint32(body + 0x10, 3);
 
-    const std::string path = MaterialPresetPath(ReadMaterialName(record).text);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return;
-    std::fwrite(file, 1, sizeof file, out);
-    std::fclose(out);
+    // Replaced whole or not at all: a failed write keeps the preset that was there.
+    WriteFileAtomically(MaterialPresetPath(ReadMaterialName(record).text), file, sizeof file);
 }
 
 bool ResetSelectedMaterial() {

@@ -98,8 +98,8 @@ extern const char* materialFolder;
 // then ".bin".
 std::string MaterialPresetPath(const char* name);
 
-// Writes the 176-byte preset file of the selected material; does nothing without a selection or
-// when the file cannot be created.
+// Writes the 176-byte preset file of the selected material, replacing an existing one whole or not
+// at all; does nothing without a selection or when the file cannot be written.
 void SaveMaterialPreset();
 
 // Restores the selected material's 30 values from its first-selection copy; the host's link

@@ -18,6 +18,8 @@ void LoadToolSettings() {
     // A scale of zero or less (or no number: 0.0) would give the overlay fonts and windows no size
     // at all; such a value counts as the normal scale.
     if (!(toolState.uiScale > 0.0f)) toolState.uiScale = 1.0f;
+    // Only 0 switches the autosave off: a value mistyped keeps the tracks safe.
+    toolState.autosave = ReadInteger("GENERAL", "Autosave", 1) != 0;
     for (const HotkeyKey& hotkey : hotkeyKeys) {
         toolState.hotkeys.*hotkey.member = ReadInteger("HOTKEYS", hotkey.key, 0);
     }

@@ -3,7 +3,7 @@
 
 namespace vistrane {
 
-// Camera speeds, the mouse and gamepad flags, the UI scale and the 30 hotkeys, each falling back to
+// Camera speeds, the mouse, gamepad and autosave flags, the UI scale and the 30 hotkeys, each falling back to
 // its default when the file does not hold it. The set-up thread calls it once, before any detour.
 void LoadToolSettings();
 

@@ -7,7 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/little_endian.h"
+#include "common/platform.h"
 #include "tracks/track_manager.h"
 
 #ifndef _WIN32
@@ -33,17 +35,11 @@ namespace {
 constexpr std::size_t headerSize = 8;
 constexpr std::size_t recordSize = 48;
 
-std::string TrackFilePath(const std::string& fileName) {
 #ifdef _WIN32
-    const char separator = '\\';
+constexpr char separator = '\\';
 #else
-    const char separator = '/';
+constexpr char separator = '/';
 #endif
-    std::string path = trackFolder;
-    path += separator;
-    path += fileName;
-    return path;
-}
 
 void PutInt32(std::uint8_t* out, std::int32_t value) {
     PutUint32(out, static_cast<std::uint32_t>(value));
@@ -111,24 +107,56 @@ long FileSize(std::FILE* file) {
     return size;
 }
 
+// Keeps the file that a save is about to replace as Backup/<file name>, replacing an older
+// backup of that name. True when there is nothing to keep or it was kept.
+bool BackUpTrackFile(const std::string& fileName) {
+    std::vector<std::uint8_t> old;
+    bool missing = false;
+    if (!ReadWholeFile(TrackFilePath(fileName), old, &missing)) return missing;
+    const std::string folder = TrackFilePath(trackBackupFolderName);
+    if (!platform.makeFolder(folder.c_str())) return false;
+    // A name that reaches into a subfolder of the Tracks folder keeps its backup beside the others.
+    std::string backupName = fileName;
+    std::replace(backupName.begin(), backupName.end(), '/', '_');
+    std::replace(backupName.begin(), backupName.end(), '\\', '_');
+    return WriteFileAtomically(folder + separator + backupName, old.data(), old.size());
+}
+
 } // namespace
+
+const char trackBackupFolderName[] = "Backup";
+
+std::string TrackFilePath(const std::string& fileName) {
+    std::string path = trackFolder;
+    path += separator;
+    path += fileName;
+    return path;
+}
+
+std::vector<std::uint8_t> TrackFileBytes(const CameraTrack& track) {
+    const std::size_t count = track.nodes.size();
+    std::vector<std::uint8_t> bytes(headerSize + recordSize * count, 0);
+    PutInt32(&bytes[0], static_cast<std::int32_t>(count));
+    PutInt32(&bytes[4], track.mode);
+    for (std::size_t i = 0; i < count; ++i) WriteRecord(&bytes[headerSize + recordSize * i], track.nodes[i]);
+    return bytes;
+}
 
 bool SaveTrackFile(const char* name) {
     const CameraTrack* track = CurrentTrack();
     if (!track || !name) return false;
+    const std::vector<std::uint8_t> bytes = TrackFileBytes(*track);
+    const std::string fileName = std::string(name) + ".bin";
 
-    const std::size_t count = track->nodes.size();
-    std::vector<std::uint8_t> bytes(headerSize + recordSize * count, 0);
-    PutInt32(&bytes[0], static_cast<std::int32_t>(count));
-    PutInt32(&bytes[4], track->mode);
-    for (std::size_t i = 0; i < count; ++i) WriteRecord(&bytes[headerSize + recordSize * i], track->nodes[i]);
-
-    std::FILE* file = std::fopen(TrackFilePath(std::string(name) + ".bin").c_str(), "wb");
-    if (!file) return false;
-    // A short write (a full disk, a lost share) is a failed save, not a saved track.
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    // The new file is written whole and flushed before anything else changes; a short write (a
+    // full disk, a lost share) is a failed save that leaves the folder as it was.
+    TempFile temp;
+    if (!WriteTempFile(TrackFilePath(fileName), bytes.data(), bytes.size(), temp)) return false;
+    if (!BackUpTrackFile(fileName)) {
+        DiscardTempFile(temp);
+        return false;
+    }
+    return ReplaceWithTempFile(temp);
 }
 
 bool LoadTrackFile(std::int32_t index) {

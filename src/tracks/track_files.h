@@ -35,9 +35,20 @@ extern std::vector<std::string>& trackFileList;
 extern std::int32_t& selectedFile;
 extern const char*& trackMessage;
 
-// Writes the current track to trackFolder/name.bin, replacing an existing file. False when there
-// is no current track or the file cannot be written completely.
+// Writes the current track to trackFolder/name.bin, replacing an existing file, which is kept
+// first as trackFolder/Backup/name.bin (replacing an older backup). The new file takes the old
+// one's place in one step once it is whole on the disk. False when there is no current track or
+// any step fails: the folder then holds what it held before (no half-written or temporary file).
 bool SaveTrackFile(const char* name);
+
+// The path of a file of the Tracks folder: trackFolder, the separator, the file name.
+std::string TrackFilePath(const std::string& fileName);
+// The subfolder of the Tracks folder that keeps what a save replaced: "Backup".
+extern const char trackBackupFolderName[];
+
+struct CameraTrack;
+// The bytes of a track file of the track.
+std::vector<std::uint8_t> TrackFileBytes(const CameraTrack& track);
 
 // Reads trackPopups.fileList[index] and appends it as a new track named after the file (extension
 // included), which becomes current. False, with no track added, when the index is not listed,

@@ -5,6 +5,7 @@
 #include "camera/free_camera.h"
 #include "common/load_order.h"
 #include "common/tool_state.h"
+#include "tracks/track_changes.h"
 #include "tracks/track_playback.h"
 
 namespace vistrane {
@@ -40,6 +41,7 @@ void AddTrack() {
     trackManager.tracks.push_back(std::move(track));
     ++trackNameCounter;
     trackManager.currentTrack = static_cast<std::int32_t>(trackManager.tracks.size()) - 1;
+    NoteTrackChange();
 }
 
 void AddCameraNode() {
@@ -48,7 +50,10 @@ void AddCameraNode() {
     CameraTrack* track = CurrentTrack();
     if (!track) return;
     const auto cameraMode = static_cast<std::int32_t>(freeCamera.mode);
-    if (track->mode == -1) track->mode = cameraMode;
+    if (track->mode == -1) {
+        track->mode = cameraMode;
+        NoteTrackChange();
+    }
     if (track->mode != cameraMode) return;
 
     ++track->nodeCounter;
@@ -62,12 +67,14 @@ void AddCameraNode() {
     node.speed = 1.0f;
     node.start = 0.0f;
     track->nodes.push_back(node);
+    NoteTrackChange();
 }
 
 void RemoveNode(std::int32_t index) {
     CameraTrack* track = CurrentTrack();
     if (!CurrentNode(index)) return;
     track->nodes.erase(track->nodes.begin() + index);
+    NoteTrackChange();
 }
 
 void MoveNodeUp(std::int32_t index) {
@@ -75,6 +82,7 @@ void MoveNodeUp(std::int32_t index) {
     if (index < 1 || index >= NodeCount(track)) return;
     std::swap(track->nodes[static_cast<std::size_t>(index) - 1],
               track->nodes[static_cast<std::size_t>(index)]);
+    NoteTrackChange();
 }
 
 void MoveNodeDown(std::int32_t index) {
@@ -82,6 +90,7 @@ void MoveNodeDown(std::int32_t index) {
     if (index < 0 || index >= NodeCount(track) - 1) return;
     std::swap(track->nodes[static_cast<std::size_t>(index)],
               track->nodes[static_cast<std::size_t>(index) + 1]);
+    NoteTrackChange();
 }
 
 void PreviewNode(std::int32_t index) {
@@ -97,6 +106,7 @@ void RecaptureNode(std::int32_t index) {
     node->position = pose.position;
     node->orientation = pose.orientation;
     node->fov = pose.fov;
+    NoteTrackChange();
 }
 
 void RemoveCurrentTrack() {
@@ -107,6 +117,7 @@ void RemoveCurrentTrack() {
     if (trackManager.playingTrack == trackManager.tracks[static_cast<std::size_t>(index)].get()) StopTrack();
     trackManager.tracks.erase(trackManager.tracks.begin() + index);
     trackManager.currentTrack = static_cast<std::int32_t>(trackManager.tracks.size()) - 1;
+    NoteTrackChange();
 }
 
 void ResetTrackManager() {

@@ -5,6 +5,7 @@
 #include "imgui.h"
 #include "overlay/overlay_config.h"
 #include "overlay/overlay_widgets.h"
+#include "tracks/track_changes.h"
 #include "tracks/track_files.h"
 #include "tracks/track_manager.h"
 
@@ -37,7 +38,10 @@ void DrawSaveTrackPopup() {
             trackPopups.message = "Unable to save";
         } else {
             toolState.savePopupOpen = false;
-            if (CameraTrack* track = CurrentTrack()) track->name = trackPopups.fileName;
+            if (CameraTrack* track = CurrentTrack()) {
+                track->name = trackPopups.fileName;
+                NoteTrackChange();
+            }
         }
     }
     DrawTrackMessage();
@@ -61,6 +65,7 @@ void DrawLoadTrackPopup() {
             trackPopups.message = "Choose a file to load";
         } else if (LoadTrackFile(trackPopups.selectedFile)) {
             toolState.loadPopupOpen = false;
+            NoteTrackChange();
         } else {
             trackPopups.message = "Unable to load";
         }

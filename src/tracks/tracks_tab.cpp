@@ -10,6 +10,7 @@
 #include "imgui.h"
 #include "overlay/overlay_config.h"
 #include "overlay/overlay_widgets.h"
+#include "tracks/track_changes.h"
 #include "tracks/track_files.h"
 #include "tracks/track_playback.h"
 
@@ -220,14 +221,15 @@ void DrawNodeSettings(const TabState& state) {
     ImGui::TableSetColumnIndex(0);
     ImGui::TextUnformatted("Node time");
     ImGui::PushItemWidth(200.0f * scale);
-    ImGui::InputFloat("##nodeTime", time, 0.5f, 1.5f);
+    const bool timeChanged = ImGui::InputFloat("##nodeTime", time, 0.5f, 1.5f);
     ImGui::PopItemWidth();
 
     ImGui::TableSetColumnIndex(1);
     ImGui::TextUnformatted("Game speed");
     ImGui::PushItemWidth(200.0f * scale);
-    ImGui::InputFloat("##nodeSpeed", speed, 0.1f, 0.3f);
+    const bool speedChanged = ImGui::InputFloat("##nodeSpeed", speed, 0.1f, 0.3f);
     ImGui::PopItemWidth();
+    if (node && (timeChanged || speedChanged)) NoteTrackChange();
 
     ImGui::EndDisabled();
     ImGui::EndTable();

@@ -47,7 +47,7 @@ TEST_F(ShippedSettings, HoldsTheFourSectionsAndNothingElse) {
     for (const auto& section : settingsFile.sections) sections.insert(section.first);
     EXPECT_EQ(sections, (std::set<std::string>{"CAMERA_SETTINGS", "GENERAL", "HOTKEYS", "SHOT"}));
     EXPECT_EQ(settingsFile.sections.at("CAMERA_SETTINGS").size(), 4u);
-    EXPECT_EQ(settingsFile.sections.at("GENERAL").size(), 3u);
+    EXPECT_EQ(settingsFile.sections.at("GENERAL").size(), 4u);
     EXPECT_EQ(settingsFile.sections.at("HOTKEYS").size(), 31u); // the thirty and ToggleShotWindow
     EXPECT_EQ(settingsFile.sections.at("SHOT").size(), 9u);
 }
@@ -94,12 +94,13 @@ TEST_F(ShippedSettings, CameraAndGeneralValuesAreTheDefaults) {
         {"GENERAL", "UseMouseToRotate", "1"},
         {"GENERAL", "GamepadInvert", "1"},
         {"GENERAL", "UIScale", "1.0"},
+        {"GENERAL", "Autosave", "1"},
     };
     for (const auto& v : values) EXPECT_EQ(ReadString(v.section, v.key, "missing"), v.text) << v.key;
 
     // Read into the tool state as the set-up thread does, starting from values that differ.
     toolState.moveSpeed = toolState.rotationSpeed = toolState.rollSpeed = toolState.fovSpeed = 0.0f;
-    toolState.useMouseToRotate = toolState.gamepadInvert = false;
+    toolState.useMouseToRotate = toolState.gamepadInvert = toolState.autosave = false;
     toolState.uiScale = 0.0f;
     LoadToolSettings();
     EXPECT_EQ(toolState.moveSpeed, 10.0f);
@@ -109,6 +110,7 @@ TEST_F(ShippedSettings, CameraAndGeneralValuesAreTheDefaults) {
     EXPECT_TRUE(toolState.useMouseToRotate);
     EXPECT_TRUE(toolState.gamepadInvert);
     EXPECT_EQ(toolState.uiScale, 1.0f);
+    EXPECT_TRUE(toolState.autosave);
 }
 
 TEST_F(ShippedSettings, HotkeysBindTheDayOneKeys) {
@@ -139,6 +141,19 @@ TEST_F(ShippedSettings, HotkeysBindTheDayOneKeys) {
         EXPECT_NE(line, std::string::npos) << bindings[i].key;
         EXPECT_GT(line, previousLine) << bindings[i].key << " comes after the key before it";
         previousLine = line;
+    }
+}
+
+// Windows line ends throughout, as the game's own tools and the profile writer keep them.
+TEST_F(ShippedSettings, EveryLineEndsInCarriageReturnAndLineFeed) {
+    const std::string text = FileText(ShippedSettingsPath());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    int line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') continue;
+        EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "line " << line << " ends in a bare line feed";
+        ++line;
     }
 }
 

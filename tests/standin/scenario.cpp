@@ -1245,6 +1245,96 @@ void RepeatCommand() {
     runningLine = bodyEnd;
 }
 
+// --- Files found by a pattern --------------------------------------------------------------
+
+// The text of the current line after its first `count` words (the command word included), for
+// a path with blanks at the end of a line.
+std::string TextAfterWords(std::size_t count) {
+    std::string text = current->rest;
+    for (std::size_t word = 1; word < count; ++word) {
+        const std::size_t start = text.find_first_not_of(" \t");
+        const std::size_t end =
+            start == std::string::npos ? std::string::npos : text.find_first_of(" \t", start);
+        text = end == std::string::npos ? std::string() : text.substr(end);
+    }
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(start, text.find_last_not_of(" \t") + 1 - start);
+}
+
+// The files (not folders) that match a pattern with * and ? in its last part, with their paths.
+std::vector<std::string> MatchingFiles(const std::string& pattern) {
+    std::vector<std::string> paths;
+    const std::size_t slash = pattern.find_last_of('\\');
+    const std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return paths;
+    }
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            paths.push_back(folder + entry.cFileName);
+        }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return paths;
+}
+
+// wait-file BYTES SECONDS PATTERN: frames run, 20 ms apart, until exactly one file matches the
+// pattern and holds BYTES bytes; the check fails when that takes more than SECONDS of real time.
+void WaitFileCommand() {
+    const std::size_t bytes = static_cast<std::size_t>(Number(1));
+    const double seconds = Number(2);
+    const std::string pattern = TextAfterWords(3);
+    const DWORD start = GetTickCount();
+    std::size_t matches = 0;
+    std::string content;
+    bool found = false;
+    while (!found && GetTickCount() - start <= static_cast<DWORD>(seconds * 1000.0)) {
+        const std::vector<std::string> paths = MatchingFiles(pattern);
+        matches = paths.size();
+        content.clear();
+        found = matches == 1 && ReadFileBytes(paths[0].c_str(), content) && content.size() == bytes;
+        if (!found) {
+            Frames(1);
+            Sleep(20);
+        }
+    }
+    Report(found, "one file of %u bytes matches %s (%u match(es), %u bytes) after %.2f s",
+           static_cast<unsigned>(bytes), pattern.c_str(), static_cast<unsigned>(matches),
+           static_cast<unsigned>(content.size()), (GetTickCount() - start) / 1000.0);
+}
+
+// copy-file DEST PATTERN: the one file that matches the pattern copied to DEST, for the checks
+// that take a path without blanks.
+void CopyFileCommand() {
+    const std::string pattern = TextAfterWords(2);
+    const std::vector<std::string> paths = MatchingFiles(pattern);
+    if (paths.size() != 1 || !CopyFileA(paths[0].c_str(), Word(1).c_str(), FALSE)) {
+        Abort("copy-file: no single file matches, or the copy failed");
+    }
+}
+
+// copy-to SOURCE DEST: a file copied to a path that may hold blanks (made with its folders).
+void CopyToCommand() {
+    const std::string destination = TextAfterWords(2);
+    MakeFoldersFor(destination);
+    if (!CopyFileA(Word(1).c_str(), destination.c_str(), FALSE)) {
+        Abort("copy-to: the copy failed");
+    }
+}
+
+// expect-matches COUNT PATTERN: the number of files that match the pattern.
+void ExpectMatchesCommand() {
+    const std::string pattern = TextAfterWords(2);
+    const std::size_t count = MatchingFiles(pattern).size();
+    Report(count == static_cast<std::size_t>(Number(1)), "%u file(s) match %s", static_cast<unsigned>(count),
+           pattern.c_str());
+}
+
 // A command: its name, the first word of a scenario line, and the function that runs it. The
 // function reads its arguments with Word, Number, Address and VirtualKey (which stop the scenario
 // when one is missing or malformed) and reports each check with Report.
@@ -1317,6 +1407,10 @@ const Command commands[] = {
     {"expect-file-size", ExpectFileSizeCommand},
     {"expect-file-value", ExpectFileValueCommand},
     {"expect-file-position", ExpectFilePositionCommand},
+    {"wait-file", WaitFileCommand},
+    {"copy-file", CopyFileCommand},
+    {"copy-to", CopyToCommand},
+    {"expect-matches", ExpectMatchesCommand},
     {"expect-link", ExpectLinkCommand},
     {"expect-cursor-shown", ExpectCursorShownCommand},
     {"self-test", SelfTestCommand},

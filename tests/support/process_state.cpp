@@ -1,5 +1,6 @@
 #include "support/process_state.h"
 
+#include "autosave/autosave.h"
 #include "camera/free_camera.h"
 #include "common/platform.h"
 #include "common/tool_state.h"
@@ -23,6 +24,7 @@ void ResetProcessState() {
     playbackState = PlaybackState{};
     shotOptions = ShotOptions{};
     shotWindow = ShotWindowState{};
+    ResetAutosave();
 }
 
 } // namespace vistrane::test

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "support/test_folder.h"
 #include "tracks/track_test_support.h"
 
@@ -34,12 +35,22 @@ class TrackFilesTest : public test::TrackTest {
         ASSERT_FALSE(folder.empty());
         savedFolder = trackFolder;
         trackFolder = folder.string();
+        ResetPlatform();
     }
     void TearDown() override {
+        ResetPlatform();
         trackFolder = savedFolder;
         test::RemoveTree(folder.string());
     }
 
+    // The entries of the folder (or of a subfolder), sorted.
+    std::vector<std::string> Names(const std::string& subfolder = std::string()) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder / subfolder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     Bytes ReadBytes(const std::string& name) const {
         std::ifstream in(folder / name, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -271,10 +282,80 @@ TEST_F(TrackFilesTest, SaveFailsWhenTheFileCannotBeWrittenOrThereIsNoTrack) {
 }
 
 TEST_F(TrackFilesTest, SaveOnAFullDiskFails) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device";
-    fs::create_symlink("/dev/full", folder / "full.bin");
+    // The disk fills up half way through the write: the file opens, but not every byte goes in.
+    WriteBytes("full.bin", {1, 2, 3, 4, 5, 6, 7, 8});
+    platform.writeFile = [](std::FILE* file, const void* data, std::size_t size) {
+        return std::fwrite(data, 1, size / 2, file);
+    };
+    for (int i = 0; i < 10; ++i) Node(static_cast<float>(i));
+    EXPECT_FALSE(SaveTrackFile("full"));
+    // The old file is still whole, and nothing else was left in the folder.
+    EXPECT_EQ(ReadBytes("full.bin"), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Names(), std::vector<std::string>{"full.bin"});
+}
+
+TEST_F(TrackFilesTest, SavingOverAFileKeepsWhatItReplacedInTheBackupFolder) {
     Node(1.0f);
-    EXPECT_FALSE(SaveTrackFile("full")); // it opens, but nothing can be written
+    ASSERT_TRUE(SaveTrackFile("shot"));
+    const Bytes first = ReadBytes("shot.bin");
+    EXPECT_EQ(first.size(), 8u + 48u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"shot.bin"}); // nothing replaced, nothing kept
+
+    Node(2.0f);
+    ASSERT_TRUE(SaveTrackFile("shot"));
+    const Bytes second = ReadBytes("shot.bin");
+    EXPECT_EQ(second.size(), 8u + 48u * 2);
+    EXPECT_EQ(ReadBytes("Backup/shot.bin"), first);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Backup", "shot.bin"}));
+    EXPECT_EQ(Names("Backup"), std::vector<std::string>{"shot.bin"});
+
+    // The next save replaces the older backup of that name; other names keep theirs.
+    Node(3.0f);
+    ASSERT_TRUE(SaveTrackFile("shot"));
+    EXPECT_EQ(ReadBytes("shot.bin").size(), 8u + 48u * 3);
+    EXPECT_EQ(ReadBytes("Backup/shot.bin"), second);
+    ASSERT_TRUE(SaveTrackFile("other"));
+    ASSERT_TRUE(SaveTrackFile("other"));
+    EXPECT_EQ(Names("Backup"), (std::vector<std::string>{"other.bin", "shot.bin"}));
+    EXPECT_EQ(ReadBytes("Backup/shot.bin"), second);
+
+    // The Load popup lists the Backup folder as an entry that does not load.
+    EXPECT_FALSE(Load("Backup"));
+    EXPECT_NE(std::find(trackFileList.begin(), trackFileList.end(), "Backup"), trackFileList.end());
+}
+
+TEST_F(TrackFilesTest, ASaveThatCannotKeepItsBackupChangesNothing) {
+    Node(1.0f);
+    ASSERT_TRUE(SaveTrackFile("shot"));
+    const Bytes first = ReadBytes("shot.bin");
+    WriteBytes("Backup", {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'});
+    Node(2.0f);
+    EXPECT_FALSE(SaveTrackFile("shot"));
+    EXPECT_EQ(ReadBytes("shot.bin"), first);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Backup", "shot.bin"}));
+}
+
+TEST_F(TrackFilesTest, AFailedSaveLeavesTheFileAndItsBackupAsTheyWere) {
+    Node(1.0f);
+    ASSERT_TRUE(SaveTrackFile("shot"));
+    Node(2.0f);
+    ASSERT_TRUE(SaveTrackFile("shot"));
+    const Bytes saved = ReadBytes("shot.bin");
+    const Bytes kept = ReadBytes("Backup/shot.bin");
+    Node(3.0f);
+    for (const bool failReplace : {false, true}) {
+        if (failReplace) {
+            ResetPlatform();
+            platform.replaceFile = [](const char*, const char*) { return false; };
+        } else {
+            platform.writeFile = [](std::FILE*, const void*, std::size_t) -> std::size_t { return 0; };
+        }
+        EXPECT_FALSE(SaveTrackFile("shot"));
+        EXPECT_EQ(ReadBytes("shot.bin"), saved);
+        EXPECT_EQ(ReadBytes("Backup/shot.bin"), kept);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Backup", "shot.bin"}));
+        EXPECT_EQ(Names("Backup"), std::vector<std::string>{"shot.bin"});
+    }
 }
 
 TEST_F(TrackFilesTest, NamesLongerThanAFixedBufferAreSavedAndLoaded) {

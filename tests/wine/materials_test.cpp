@@ -7,9 +7,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/platform.h"
+#include "common/platform_files_win32.h"
 #include "common/tool_state.h"
 #include "test_folder.h"
 
@@ -28,6 +31,8 @@ class MaterialPresetsWin32Test : public ::testing::Test {
         ASSERT_TRUE(CreateDirectoryA("scripts\\Vistrane\\Materials", nullptr));
         toolState = ToolState{};
         std::memset(record, 0, sizeof record);
+        ResetPlatform();
+        BindPlatformFiles(); // the plug-in's file calls
     }
     void TearDown() override {
         SetCurrentDirectoryA("\\");
@@ -68,6 +73,21 @@ TEST_F(MaterialPresetsWin32Test, PresetIsWrittenIntoTheMaterialsFolder) {
     Select("CarPaint", 0x1234);
     SaveMaterialPreset();
     EXPECT_EQ(FileSize("scripts\\Vistrane\\Materials\\CarPaint.bin"), 176);
+}
+
+TEST_F(MaterialPresetsWin32Test, SavingAgainReplacesThePresetWhole) {
+    Select("CarPaint", 0x1234);
+    SaveMaterialPreset();
+    record[HostMaterial::values] = 0x7F;
+    SaveMaterialPreset();
+    EXPECT_EQ(FileSize("scripts\\Vistrane\\Materials\\CarPaint.bin"), 176);
+    EXPECT_EQ(CountFiles(root), 1);
+    std::FILE* file = std::fopen("scripts\\Vistrane\\Materials\\CarPaint.bin", "rb");
+    ASSERT_NE(file, nullptr);
+    std::uint8_t bytes[176] = {};
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file), sizeof bytes);
+    std::fclose(file);
+    EXPECT_EQ(bytes[8 + HostMaterial::values], 0x7F);
 }
 
 TEST_F(MaterialPresetsWin32Test, NameWithPathCharactersStaysInTheFolder) {

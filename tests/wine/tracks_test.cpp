@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
+#include "common/platform_files_win32.h"
 #include "tracks/track_manager.h"
 #include "test_folder.h"
 
@@ -28,6 +30,8 @@ class TrackFilesWin32Test : public ::testing::Test {
         ASSERT_TRUE(CreateDirectoryA("scripts", nullptr));
         ASSERT_TRUE(CreateDirectoryA("scripts\\Vistrane", nullptr));
         ASSERT_TRUE(CreateDirectoryA("scripts\\Vistrane\\Tracks", nullptr));
+        ResetPlatform();
+        BindPlatformFiles(); // the plug-in's file calls
         ResetTrackManager();
         ResetTrackFiles();
     }

@@ -1,0 +1,293 @@
+#include "autosave/autosave.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "common/atomic_file.h"
+#include "common/tool_lock.h"
+#include "materials/material_records.h"
+#include "tracks/track_changes.h"
+#include "tracks/track_files.h"
+#include "tracks/track_manager.h"
+
+namespace vistrane {
+
+AutosaveState autosave;
+
+namespace {
+
+constexpr char prefix[] = "autosave ";
+constexpr std::size_t prefixLength = sizeof prefix - 1;
+constexpr std::size_t stampLength = 15; // YYYYMMDD-HHMMSS
+constexpr std::size_t longestTrackName = 150;
+
+#ifdef _WIN32
+constexpr char separator = '\\';
+#else
+constexpr char separator = '/';
+#endif
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsStamp(const std::string& text, std::size_t at) {
+    if (text.size() < at + stampLength) return false;
+    for (std::size_t i = 0; i < stampLength; ++i) {
+        const char c = text[at + i];
+        if (i == 8 ? c != '-' : !IsDigit(c)) return false;
+    }
+    return true;
+}
+
+bool LeapYear(std::int32_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::int32_t DaysInMonth(std::int32_t year, std::int32_t month) {
+    static const std::int32_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 31;
+    return month == 2 && LeapYear(year) ? 29 : days[month - 1];
+}
+
+// Every folder on the way to path, and path itself: true when it exists afterwards.
+bool MakeFolders(const std::string& path) {
+    for (std::size_t at = path.find_first_of("/\\", 1); at != std::string::npos;
+         at = path.find_first_of("/\\", at + 1)) {
+        platform.makeFolder(path.substr(0, at).c_str());
+    }
+    return platform.makeFolder(path.c_str());
+}
+
+} // namespace
+
+std::string FormatRunStamp(const LocalTime& time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", static_cast<int>(time.year),
+                  static_cast<int>(time.month), static_cast<int>(time.day), static_cast<int>(time.hour),
+                  static_cast<int>(time.minute), static_cast<int>(time.second));
+    return text;
+}
+
+LocalTime NextSecond(const LocalTime& time) {
+    LocalTime next = time;
+    if (++next.second < 60) return next;
+    next.second = 0;
+    if (++next.minute < 60) return next;
+    next.minute = 0;
+    if (++next.hour < 24) return next;
+    next.hour = 0;
+    if (++next.day <= DaysInMonth(next.year, next.month)) return next;
+    next.day = 1;
+    if (++next.month <= 12) return next;
+    next.month = 1;
+    ++next.year;
+    return next;
+}
+
+std::string AutosaveStamp(const std::string& fileName) {
+    // "autosave " stamp " " at least one character of name ".bin"
+    if (fileName.size() < prefixLength + stampLength + 1 + 1 + 4) return std::string();
+    if (fileName.compare(0, prefixLength, prefix) != 0 || !IsStamp(fileName, prefixLength))
+        return std::string();
+    if (fileName[prefixLength + stampLength] != ' ') return std::string();
+    if (fileName.compare(fileName.size() - 4, 4, ".bin") != 0) return std::string();
+    return fileName.substr(prefixLength, stampLength);
+}
+
+std::string AutosaveFileName(const std::string& stamp, const std::string& trackName) {
+    std::string name = trackName.substr(0, longestTrackName);
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || std::string("\\/:*?\"<>|").find(c) != std::string::npos) c = '_';
+    }
+    return prefix + stamp + " " + name + ".bin";
+}
+
+std::vector<std::string> ExpiredAutosaves(const std::vector<std::string>& names,
+                                          const std::string& currentStamp, std::size_t keep) {
+    std::set<std::string> stamps; // in order: the stamps sort as their times do
+    for (const std::string& name : names) {
+        const std::string stamp = AutosaveStamp(name);
+        if (!stamp.empty() && stamp != currentStamp) stamps.insert(stamp);
+    }
+    std::set<std::string> kept;
+    for (auto stamp = stamps.rbegin(); stamp != stamps.rend() && kept.size() < keep; ++stamp)
+        kept.insert(*stamp);
+    std::vector<std::string> expired;
+    for (const std::string& name : names) {
+        const std::string stamp = AutosaveStamp(name);
+        if (!stamp.empty() && stamp != currentStamp && kept.count(stamp) == 0) expired.push_back(name);
+    }
+    return expired;
+}
+
+void RemoveLeftoverSaves() {
+    RemoveLeftoverTempFiles(trackFolder);
+    RemoveLeftoverTempFiles(TrackFilePath(trackBackupFolderName));
+    RemoveLeftoverTempFiles(materialFolder);
+}
+
+void BeginAutosaveRun(bool enabled) {
+    autosave = AutosaveState{};
+    autosave.enabled = enabled;
+    RemoveLeftoverSaves();
+    if (!enabled) return;
+
+    std::vector<std::string> names;
+    platform.listFolder(trackFolder.c_str(), &names);
+    std::set<std::string> stamps;
+    for (const std::string& name : names) {
+        const std::string stamp = AutosaveStamp(name);
+        if (!stamp.empty()) stamps.insert(stamp);
+    }
+    // A run never writes over another run's files, even with the clock set back or two starts in
+    // one second.
+    LocalTime now = {};
+    platform.localTime(&now);
+    std::string stamp = FormatRunStamp(now);
+    while (stamps.count(stamp) != 0) {
+        now = NextSecond(now);
+        stamp = FormatRunStamp(now);
+    }
+    autosave.stamp = stamp;
+    for (const std::string& name : ExpiredAutosaves(names, stamp, autosaveRunsKept))
+        platform.removeFile(TrackFilePath(name).c_str());
+    autosave.savedChanges = TrackChangeCount();
+}
+
+void TakeAutosaveSnapshot(AutosaveSnapshot& snapshot) {
+    snapshot.changes = TrackChangeCount();
+    std::size_t count = 0;
+    for (const auto& track : trackManager.tracks) count += track->nodes.empty() ? 0 : 1;
+    snapshot.files.resize(count);
+    std::size_t at = 0;
+    for (const auto& track : trackManager.tracks) {
+        if (track->nodes.empty()) continue;
+        CameraTrack& copy = snapshot.files[at++].track;
+        copy.name = track->name;
+        copy.mode = track->mode;
+        copy.nodes.assign(track->nodes.begin(), track->nodes.end());
+    }
+}
+
+void NameAutosaveFiles(AutosaveSnapshot& snapshot) {
+    std::set<std::string> names;
+    for (AutosaveFile& file : snapshot.files) {
+        std::string name = AutosaveFileName(autosave.stamp, file.track.name);
+        for (int copy = 2; names.count(name) != 0; ++copy)
+            name = AutosaveFileName(autosave.stamp, file.track.name + " (" + std::to_string(copy) + ")");
+        names.insert(name);
+        file.name = std::move(name);
+    }
+}
+
+bool WriteAutosaveFiles(AutosaveSnapshot& snapshot) {
+    if (snapshot.files.empty()) return true;
+    NameAutosaveFiles(snapshot);
+    // The folder is made again if it went away while the game ran.
+    MakeFolders(trackFolder);
+    bool all = true;
+    for (const AutosaveFile& file : snapshot.files) {
+        // One file that cannot be written does not keep the others from being written.
+        const std::vector<std::uint8_t> bytes = TrackFileBytes(file.track);
+        if (!WriteFileAtomically(TrackFilePath(file.name), bytes.data(), bytes.size())) all = false;
+    }
+    return all;
+}
+
+void AutosaveStep(double now) {
+    if (!autosave.enabled || now < autosave.nextAttempt) return;
+    if (TrackChangeCount() == autosave.savedChanges) return;
+    bool written = false;
+    // Kept from one autosave to the next for its storage; only one thread runs the steps.
+    static AutosaveSnapshot snapshot;
+    try {
+        {
+            ToolLock lock(ToolMutex());
+            TakeAutosaveSnapshot(snapshot);
+        }
+        written = WriteAutosaveFiles(snapshot);
+    } catch (const std::exception&) {
+        // Out of memory for the copy: tried again later, like a failed write.
+        written = false;
+    }
+    if (written) {
+        autosave.savedChanges = snapshot.changes;
+        autosave.nextAttempt = now + AutosaveTiming::shortestInterval;
+        autosave.retryDelay = AutosaveTiming::firstRetry;
+        if (!snapshot.files.empty()) ++autosave.autosaves;
+    } else {
+        autosave.nextAttempt = now + autosave.retryDelay;
+        autosave.retryDelay = std::min(autosave.retryDelay * 2.0, AutosaveTiming::longestRetry);
+        ++autosave.failures;
+    }
+}
+
+namespace {
+
+struct AutosaveWorker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+
+// Built on first use and never destroyed: the process may end while the thread runs, and a
+// running std::thread must not be destroyed.
+AutosaveWorker* worker = nullptr;
+
+void AutosaveLoop() {
+    std::unique_lock<std::mutex> lock(worker->mutex);
+    while (!worker->stop) {
+        lock.unlock();
+        try {
+            AutosaveStep(platform.clockSeconds());
+        } catch (...) {
+            // Nothing may end the thread (and with it the game) but Stop.
+        }
+        lock.lock();
+        worker->wake.wait_for(lock, std::chrono::duration<double>(AutosaveTiming::checkInterval),
+                              [] { return worker->stop; });
+    }
+}
+
+} // namespace
+
+void StartAutosaveWorker() {
+    if (!autosave.enabled || AutosaveWorkerRunning()) return;
+    if (!worker) worker = new AutosaveWorker;
+    worker->stop = false;
+    try {
+        worker->thread = std::thread(AutosaveLoop);
+    } catch (const std::exception&) {
+        // No thread to be had: the game runs on without autosave.
+    }
+}
+
+void StopAutosaveWorker() {
+    if (!AutosaveWorkerRunning()) return;
+    {
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        worker->stop = true;
+    }
+    worker->wake.notify_all();
+    worker->thread.join();
+}
+
+bool AutosaveWorkerRunning() {
+    return worker && worker->thread.joinable();
+}
+
+void ResetAutosave() {
+    autosave = AutosaveState{};
+}
+
+} // namespace vistrane

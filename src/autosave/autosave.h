@@ -1,0 +1,103 @@
+// Autosave: a track lives only in memory until its user saves it, so within two seconds of any
+// change to the tracks, every track that has at least one node is written to the Tracks folder as
+// "autosave <start stamp> <track name>.bin", a track file like any other (the Load popup restores
+// it). The start stamp, YYYYMMDD-HHMMSS in local time, is fixed when the plug-in loads, so each run
+// of the game writes files of its own and never overwrites those of an earlier run; the autosaves
+// of the ten most recent earlier runs are kept and older ones are removed at load.
+//
+// The writing runs on a thread of its own (StartAutosaveWorker): it copies the tracks under the
+// tool's lock, then encodes and writes them without it, each file replaced whole or not at all.
+// The render thread does nothing for it but count changes. A write that fails (a full disk, an
+// unwritable folder) is tried again after 5 s, then after twice as long each time up to 60 s.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+#include "tracks/track_manager.h"
+
+namespace vistrane {
+
+namespace AutosaveTiming {
+constexpr double checkInterval = 0.25;   // seconds between two looks of the worker at the change count
+constexpr double shortestInterval = 1.0; // seconds from one autosave to the next, at the least
+constexpr double firstRetry = 5.0;       // seconds before a failed autosave is tried again
+constexpr double longestRetry = 60.0;    // the retry delay doubles up to this
+} // namespace AutosaveTiming
+
+constexpr std::size_t autosaveRunsKept = 10;
+
+struct AutosaveState {
+    bool enabled = false;
+    std::string stamp;              // the run's start stamp, YYYYMMDD-HHMMSS
+    std::uint32_t savedChanges = 0; // TrackChangeCount() that the files written last reflect
+    double nextAttempt = 0.0;       // clock time before which nothing is written
+    double retryDelay = AutosaveTiming::firstRetry;
+    std::uint32_t autosaves = 0; // autosaves written whole (with at least one file)
+    std::uint32_t failures = 0;  // autosaves that failed
+};
+
+// Touched only by the worker once it runs (and by tests that drive AutosaveStep themselves).
+extern AutosaveState autosave;
+
+// "YYYYMMDD-HHMMSS".
+std::string FormatRunStamp(const LocalTime& time);
+// The next second of the calendar (minutes, hours, days, months and years carried over).
+LocalTime NextSecond(const LocalTime& time);
+// The start stamp of an autosave file's name, or empty when the name is not one.
+std::string AutosaveStamp(const std::string& fileName);
+// "autosave <stamp> <track name>.bin", with the characters that no file name may hold (\ / : * ?
+// " < > |, control characters) as '_', and the track name cut to 150 bytes.
+std::string AutosaveFileName(const std::string& stamp, const std::string& trackName);
+// The autosave files among names whose runs are older than the `keep` most recent runs found
+// (the run of currentStamp left out: it is never removed).
+std::vector<std::string> ExpiredAutosaves(const std::vector<std::string>& names,
+                                          const std::string& currentStamp, std::size_t keep);
+
+// The temporary files that saves cut short by the end of the process left in the Tracks, Backup
+// and Materials folders.
+void RemoveLeftoverSaves();
+
+// At load: RemoveLeftoverSaves; then, when enabled, fixes the run's stamp from the local time
+// (moved on by a second while files of that stamp exist) and removes the expired autosaves. The
+// tracks as they are now count as saved.
+void BeginAutosaveRun(bool enabled);
+
+struct AutosaveFile {
+    std::string name;  // in the Tracks folder
+    CameraTrack track; // a copy of what its file will hold
+};
+struct AutosaveSnapshot {
+    std::uint32_t changes = 0;
+    std::vector<AutosaveFile> files; // one per track with nodes, in track order
+};
+
+// A copy of every track with at least one node and the change count they reflect. Call it under
+// the tool's lock: it only copies the nodes (into the snapshot's own storage, reused from one
+// autosave to the next, so that it allocates nothing once the tracks stop growing), the least
+// work that the lock has to wait for.
+void TakeAutosaveSnapshot(AutosaveSnapshot& snapshot);
+// Names the snapshot's files after their tracks: tracks that share a name get " (2)", " (3)",
+// ... after it, in track order.
+void NameAutosaveFiles(AutosaveSnapshot& snapshot);
+// Names and writes the snapshot's files into the Tracks folder (created first when it is
+// missing): true when every one was written.
+bool WriteAutosaveFiles(AutosaveSnapshot& snapshot);
+
+// One look at the tracks at clock time `now`: when enabled, due and something changed since the
+// last autosave, a snapshot under the tool's lock and the files written without it.
+void AutosaveStep(double now);
+
+// The thread that runs AutosaveStep every checkInterval, when autosave is enabled. Stop ends it
+// and waits for it; call neither while holding the tool's lock.
+void StartAutosaveWorker();
+void StopAutosaveWorker();
+bool AutosaveWorkerRunning();
+
+// Back to the state before load (the worker must be stopped).
+void ResetAutosave();
+
+} // namespace vistrane
