@@ -1,5 +1,6 @@
 #include "overlay/overlay_config.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/tool_state.h"
@@ -24,23 +25,31 @@ const OverlayFontEntry overlayFonts[overlayFontCount] = {
     {fontResourceBody, 18.0f}, {fontResourceBody, 16.0f},
 };
 
+FontAtlasLimits overlayAtlasLimits = {fontAtlasSideMax, fontAtlasSideMax, false};
+FontAtlasChoice overlayAtlasChoice = {};
+float overlayAtlasScale = 0.0f;
+
 float OverlayScale() {
     const float scale = toolState.uiScale;
-    return (std::isfinite(scale) && scale > 0.0f) ? scale : 1.0f;
+    if (std::isnan(scale) || scale <= 0.0f) return 1.0f;
+    return std::min(std::max(scale, overlayScaleMin), overlayScaleMax);
 }
 
 void ConfigureOverlayIo() {
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     io.IniFilename = overlayIniPath;
+    const float scale = OverlayScale();
+    if (io.Fonts->Fonts.Size > 0 && overlayAtlasScale == scale) return;
+    io.Fonts->Clear();
 
-    // One configuration for every font: the atlas reads the resource memory in place.
+    // One configuration for every font: the atlas reads the resource memory in place. 8 x 8
+    // oversampling here; FitFontAtlas below lowers it on every font where the atlas has no room.
     ImFontConfig config;
     config.FontDataOwnedByAtlas = false;
     config.OversampleH = 8;
     config.OversampleV = 8;
 
-    const float scale = OverlayScale();
     for (const OverlayFontEntry& entry : overlayFonts) {
         const float size = entry.sizePixels * scale;
         const FontData font = platform.loadFontResource(entry.resourceId);
@@ -55,6 +64,19 @@ void ConfigureOverlayIo() {
             io.Fonts->AddFontDefault(&fallback);
         }
     }
+    overlayAtlasChoice = FitFontAtlas(io.Fonts, overlayAtlasLimits);
+    overlayAtlasScale = scale;
+}
+
+void BuildTextlessAtlas(ImFontAtlas* atlas) {
+    static const ImWchar spaceOnly[] = {0x20, 0x20, 0};
+    for (ImFontConfig& config : atlas->ConfigData) {
+        config.GlyphRanges = spaceOnly;
+        config.OversampleH = 1;
+        config.OversampleV = 1;
+    }
+    atlas->TexDesiredWidth = 0;
+    atlas->Build();
 }
 
 void ApplyOverlayStyle() {

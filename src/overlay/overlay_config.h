@@ -1,14 +1,17 @@
 // The overlay's io settings, fonts and colours, applied to each new UI context.
 //
 // The plug-in's InitOverlay calls ConfigureOverlayIo() and then ApplyOverlayStyle() on every
-// context it creates (first frame, and again after each device reset).
+// context it creates (first frame, and again after each device reset). The contexts share one
+// font atlas, built for the first of them and kept from then on.
 #pragma once
 
 #include <cstddef>
 
 #include "common/platform.h"
+#include "overlay/font_atlas.h"
 
 struct ImFont;
+struct ImFontAtlas;
 
 namespace vistrane {
 
@@ -34,20 +37,43 @@ enum OverlayFont : int {
 };
 constexpr int overlayFontCount = 5;
 
-// Resource number and size in pixels (before the UI scale) of each font, in atlas order.
+// Resource number and size in pixels (before the UI scale) of each font, in atlas order. Every font
+// is oversampled by the rule of overlay/font_atlas.h: 8 x 8 where the atlas has room for it, less
+// (vertical first) where it has not, so that the atlas always fits overlayAtlasLimits.
 struct OverlayFontEntry {
     int resourceId;
     float sizePixels;
 };
 extern const OverlayFontEntry overlayFonts[overlayFontCount];
 
-// The UI scale that the overlay applies: toolState.uiScale when it is a positive finite number,
-// otherwise 1.0 (a zero, negative or NaN scale would give fonts of no size and an invisible window).
+// The UI scales the overlay serves: at the largest, every font fits the atlas with 8 x 1
+// oversampling on any device, and the main window is already wider than a 2560-pixel screen.
+constexpr float overlayScaleMin = 0.5f;
+constexpr float overlayScaleMax = 4.0f;
+
+// The UI scale that the overlay applies: toolState.uiScale within overlayScaleMin to
+// overlayScaleMax (a larger one works as the largest, a smaller positive one as the smallest);
+// zero, a negative scale or NaN give 1.0 (they would give fonts of no size and an invisible window).
 float OverlayScale();
 
+// The largest font atlas the next ConfigureOverlayIo may build. The plug-in sets it from the
+// device's largest texture before the first context is configured.
+extern FontAtlasLimits overlayAtlasLimits;
+// The oversampling and size chosen for the atlas, and the UI scale of its fonts, by the last
+// ConfigureOverlayIo that added fonts.
+extern FontAtlasChoice overlayAtlasChoice;
+extern float overlayAtlasScale;
+
 // In the current context: never change the mouse cursor's shape, use overlayIniPath as the
-// layout file, and add the five fonts in index order.
+// layout file. An atlas that holds the fonts at this UI scale already (the one kept from an
+// earlier context) stays as it is; otherwise the atlas is emptied, the five fonts are added in
+// index order and their oversampling is chosen for overlayAtlasLimits.
 void ConfigureOverlayIo();
+
+// Builds the atlas's fonts again with the space as their only glyph, oversampled 1 x 1: the
+// smallest atlas the overlay can be drawn with, its shapes and no text, for a device that refused
+// the texture of the full one. The sizes, the metrics and so the layout stay as they were.
+void BuildTextlessAtlas(ImFontAtlas* atlas);
 
 // Sets the nine colours of the overlay in the current style; all other style values keep
 // Dear ImGui's defaults.

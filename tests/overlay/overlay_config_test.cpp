@@ -52,10 +52,13 @@ TEST_F(OverlayConfigTest, FiveFontsFromBothResourcesScaledInIndexOrder) {
     const float expected[5] = {20, 60, 44, 36, 32};
     for (int i = 0; i < 5; ++i) {
         EXPECT_FLOAT_EQ(atlas->Fonts[i]->FontSize, expected[i]) << "font " << i;
+        // At this scale 8 x 8 would need a 4096 x 8192 atlas: the vertical oversampling is lowered.
         const ImFontConfig& config = *atlas->Fonts[i]->ConfigData;
         EXPECT_EQ(config.OversampleH, 8);
-        EXPECT_EQ(config.OversampleV, 8);
+        EXPECT_EQ(config.OversampleV, 4);
     }
+    EXPECT_EQ(atlas->TexWidth, 4096);
+    EXPECT_EQ(atlas->TexHeight, 4096);
     // Font 0 is the default font.
     EXPECT_EQ(ImGui::GetIO().FontDefault, nullptr);
     EXPECT_EQ(OverlayFontAt(0), atlas->Fonts[0]);

@@ -468,6 +468,89 @@ void WaitAttach(double seconds) {
     Report(true, "detours live after %.1f s", waited);
 }
 
+// setting SECTION KEY VALUE: one value of the plug-in's settings file changed (or added), as
+// Windows writes settings files; before load-plugin, the plug-in reads it.
+void SettingCommand() {
+    char path[MAX_PATH];
+    if (GetFullPathNameA("scripts\\HalvrenVistrane.ini", MAX_PATH, path, nullptr) == 0 ||
+        !WritePrivateProfileStringA(Word(1).c_str(), Word(2).c_str(), Word(3).c_str(), path)) {
+        Abort("the settings file could not be written");
+    }
+}
+
+// time-resets COUNT NAME: COUNT device resets, each timed with the two frames after it; the median
+// time of one (the machine's other work moves the mean more) is kept under NAME and printed with
+// the mean. reset-ratio NAME NAME: the first median over the second.
+std::map<std::string, double> resetTimes;
+
+void TimeResetsCommand() {
+    const int count = static_cast<int>(Number(1));
+    const std::string& name = Word(2);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    std::vector<double> times;
+    int failed = 0;
+    for (int i = 0; i < count; ++i) {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        if (!ResetHostDevice()) ++failed;
+        Frames(2);
+        QueryPerformanceCounter(&end);
+        times.push_back(static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
+                        static_cast<double>(frequency.QuadPart));
+    }
+    if (times.empty()) {
+        Abort("time-resets: no resets to time");
+        return;
+    }
+    double sum = 0.0;
+    for (double t : times) sum += t;
+    std::sort(times.begin(), times.end());
+    const std::size_t middle = times.size() / 2;
+    const double median = times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2.0;
+    resetTimes[name] = median;
+    Report(failed == 0,
+           "%s: %d resets with the two frames after each: median %.1f ms, mean %.1f ms, %d failed",
+           name.c_str(), count, median, sum / static_cast<double>(times.size()), failed);
+}
+
+void ResetRatioCommand() {
+    const std::string& name = Word(1);
+    const std::string& base = Word(2);
+    const bool known = resetTimes.count(name) && resetTimes.count(base) && resetTimes[base] > 0.0;
+    Report(known, "reset %s / %s = %.2f (medians %.1f ms / %.1f ms)", name.c_str(), base.c_str(),
+           known ? resetTimes[name] / resetTimes[base] : 0.0, resetTimes[name], resetTimes[base]);
+}
+
+// refuse-textures-above SIDE: from now on the device refuses every texture with a side longer than
+// SIDE, as a device with less memory or smaller textures would (its CreateTexture, slot 23 of the
+// device's table, replaced by one that checks first).
+using CreateTextureFunction = HRESULT(WINAPI*)(IDirect3DDevice9*, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                               IDirect3DTexture9**, HANDLE*);
+CreateTextureFunction deviceCreateTexture = nullptr;
+UINT textureSideLimit = 0;
+
+HRESULT WINAPI LimitedCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels,
+                                    DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+                                    HANDLE* shared) {
+    if (width > textureSideLimit || height > textureSideLimit) return D3DERR_OUTOFVIDEOMEMORY;
+    return deviceCreateTexture(device, width, height, levels, usage, format, pool, texture, shared);
+}
+
+void RefuseTexturesAboveCommand() {
+    textureSideLimit = static_cast<UINT>(Number(1));
+    if (host.device == nullptr || deviceCreateTexture != nullptr) return;
+    void** slot = *reinterpret_cast<void***>(host.device) + 23;
+    DWORD protection = 0;
+    if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) {
+        Abort("the device's table could not be written");
+        return;
+    }
+    deviceCreateTexture = reinterpret_cast<CreateTextureFunction>(*slot);
+    *slot = reinterpret_cast<void*>(&LimitedCreateTexture);
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+}
+
 // Checks of the host's own pieces: the look-at convention at its fixed address, the tire-skid
 // function, the PNG checksums and the gamepad library beside the executable.
 void SelfTest() {
@@ -1407,6 +1490,10 @@ const Command commands[] = {
     {"expect-file-size", ExpectFileSizeCommand},
     {"expect-file-value", ExpectFileValueCommand},
     {"expect-file-position", ExpectFilePositionCommand},
+    {"setting", SettingCommand},
+    {"time-resets", TimeResetsCommand},
+    {"reset-ratio", ResetRatioCommand},
+    {"refuse-textures-above", RefuseTexturesAboveCommand},
     {"wait-file", WaitFileCommand},
     {"copy-file", CopyFileCommand},
     {"copy-to", CopyToCommand},

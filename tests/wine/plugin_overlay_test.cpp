@@ -2,7 +2,8 @@
 // and Reset detours installed with the hooking module on the device itself, the overlay built on
 // the first frame with its fonts from the plug-in's resources, the window procedure put in front
 // once, a frame drawn, torn down by Reset (which only succeeds once the renderer has released its
-// device objects) and built again on the next frame.
+// device objects) and built again on the next frame. The fonts go to the device once and stay
+// there through resets; a device that refuses their texture still gets its frames.
 //
 // Usage: plugin_overlay_test PLUGIN   (run in a folder that holds a "scripts" folder)
 #include <windows.h>
@@ -17,6 +18,7 @@
 #include "common/tool_state.h"
 #include "host/frame_update.h"
 #include "host/host_game.h"
+#include "host/inline_hook.h"
 #include "host/plugin_win32.h"
 #include "overlay/overlay_config.h"
 
@@ -63,6 +65,48 @@ void BuildOnTestWindow(void* device) {
 bool IsFolder(const char* path) {
     const DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The device's CreateTexture (slot 23), refusing every texture while refuseTextures is set.
+using CreateTextureFunction = HRESULT(WINAPI*)(IDirect3DDevice9*, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                               IDirect3DTexture9**, HANDLE*);
+CreateTextureFunction deviceCreateTexture = nullptr;
+UINT refuseTexturesAbove = 0xFFFFFFFF; // refuses textures with a side longer than this
+
+HRESULT WINAPI RefusingCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels,
+                                     DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+                                     HANDLE* shared) {
+    if (width > refuseTexturesAbove || height > refuseTexturesAbove) return D3DERR_OUTOFVIDEOMEMORY;
+    return deviceCreateTexture(device, width, height, levels, usage, format, pool, texture, shared);
+}
+
+// The overlay's font texture: on the device, in the managed pool (it outlives a Reset), within
+// the device's largest texture and 4096 x 4096, the atlas's own pixels freed.
+void ExpectFontTexture(IDirect3DDevice9* device, const std::string& what) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    auto* texture = static_cast<IDirect3DTexture9*>(atlas->TexID);
+    D3DSURFACE_DESC desc = {};
+    D3DCAPS9 caps = {};
+    device->GetDeviceCaps(&caps);
+    const bool described = texture && SUCCEEDED(texture->GetLevelDesc(0, &desc));
+    Check(described && desc.Pool == D3DPOOL_MANAGED && desc.Width == static_cast<UINT>(atlas->TexWidth) &&
+              desc.Height == static_cast<UINT>(atlas->TexHeight) && desc.Width <= 4096 &&
+              desc.Height <= 4096 && desc.Width <= caps.MaxTextureWidth &&
+              desc.Height <= caps.MaxTextureHeight,
+          what + ": the font texture is " + std::to_string(desc.Width) + " x " + std::to_string(desc.Height) +
+              " in the managed pool");
+    Check(!atlas->TexPixelsAlpha8 && !atlas->TexPixelsRGBA32, what + ": the atlas's own pixels are freed");
+}
+
+// The glyphs of every font (places in the atlas and on screen, advances), for comparing.
+std::string GlyphBytes() {
+    std::string bytes;
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+        bytes.append(reinterpret_cast<const char*>(&font->FontSize), sizeof font->FontSize);
+        bytes.append(reinterpret_cast<const char*>(font->Glyphs.Data),
+                     sizeof(ImFontGlyph) * static_cast<std::size_t>(font->Glyphs.Size));
+    }
+    return bytes;
 }
 
 void ExpectFontSizes(const float (&sizes)[5], const std::string& what) {
@@ -167,6 +211,20 @@ int main(int argc, char** argv) {
     Check(ImGui::GetFrameCount() == framesBefore + 1 && ImGui::GetDrawData() && ImGui::GetDrawData()->Valid,
           "one overlay frame was rendered");
     Check(ImGui::GetDrawData()->TotalVtxCount > 0, "the overlay drew something");
+    ExpectFontTexture(device, "first drawn frame");
+    const ImTextureID firstTexture = ImGui::GetIO().Fonts->TexID;
+    const std::string firstGlyphs = GlyphBytes();
+
+    // Twenty resets with the overlay shown: the same atlas and font texture each time.
+    bool kept = true;
+    for (int reset = 0; reset < 20; ++reset) {
+        kept = kept && device->Reset(&parameters) == D3D_OK;
+        device->BeginScene();
+        kept = kept && device->EndScene() == D3D_OK && toolState.overlayReady &&
+               ImGui::GetIO().Fonts->TexID == firstTexture && GlyphBytes() == firstGlyphs;
+    }
+    Check(kept, "after 20 resets the fonts and their texture are the same");
+    ExpectFontTexture(device, "after 20 resets");
 
     // Reset: torn down first, so the host's own Reset finds no renderer objects left.
     Check(device->Reset(&parameters) == D3D_OK, "Reset through the detour succeeds");
@@ -189,6 +247,43 @@ int main(int argc, char** argv) {
           "the window procedure is installed once in the process's life");
     Check(SendMessageW(testWindow, WM_APP + 1, 0, 0) == 42 && appMessages == 2,
           "messages still reach the window");
+
+    ExpectFontTexture(device, "at UI scale 2");
+
+    // A device that refuses the font texture: the overlay goes on without text, the frames too.
+    void** table = *reinterpret_cast<void***>(device);
+    Check(vistrane::MH_CreateHook(table[23], reinterpret_cast<void*>(&RefusingCreateTexture),
+                                  reinterpret_cast<void**>(&deviceCreateTexture)) == vistrane::MH_OK &&
+              vistrane::MH_EnableHook(table[23]) == vistrane::MH_OK,
+          "CreateTexture is hooked");
+    const struct {
+        float scale; // another scale, so that the fonts are built and their texture asked for again
+        UINT refuseAbove;
+        bool textless; // the atlas without glyphs reached the device
+    } refusals[] = {{3.0f, 1024, true}, {1.0f, 0, false}};
+    for (const auto& refusal : refusals) {
+        const std::string what = refusal.textless ? "a texture over 1024 refused" : "every texture refused";
+        refuseTexturesAbove = refusal.refuseAbove;
+        toolState.uiScale = refusal.scale;
+        bool framesRun = device->Reset(&parameters) == D3D_OK;
+        for (int frame = 0; frame < 3; ++frame) {
+            device->BeginScene();
+            framesRun = framesRun && device->EndScene() == D3D_OK;
+        }
+        Check(framesRun && toolState.overlayReady && ImGui::GetDrawData() && ImGui::GetDrawData()->Valid &&
+                  ImGui::GetDrawData()->TotalVtxCount > 0,
+              what + ": the frames run and the overlay is drawn");
+        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        bool glyphless = atlas->Fonts.Size == 5;
+        for (const ImFont* font : atlas->Fonts) {
+            for (const ImFontGlyph& glyph : font->Glyphs) glyphless = glyphless && !glyph.Visible;
+        }
+        Check(glyphless && (atlas->TexID != nullptr) == refusal.textless && !atlas->TexPixelsAlpha8 &&
+                  !atlas->TexPixelsRGBA32,
+              what + ": the fonts have no glyphs to draw, the font texture is " +
+                  (refusal.textless ? "the small one" : "none") + ", the atlas's pixels are freed");
+    }
+    refuseTexturesAbove = 0xFFFFFFFF;
 
     Check(device->Reset(&parameters) == D3D_OK, "a Reset after the rebuilt overlay was drawn succeeds");
     device->Release();
