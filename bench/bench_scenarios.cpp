@@ -1,4 +1,5 @@
 #include "bench_scenarios.h"
+#include "render_bench.h"
 
 #include "reference_frames.h"
 
@@ -456,6 +457,8 @@ const Scenario scenarios[] = {
     {"autosave_10x1000", AutosaveSetUp, AutosaveStepOnce, AutosaveTearDown},
     {"autosave_copy_10x1000", AutosaveSetUp, AutosaveSnapshotStep, AutosaveTearDown},
     {"frame_hidden_autosave_pending", AutosavePendingSetUp, AutosavePendingStep, AutosaveTearDown},
+    {"render_copy_720", RenderCopy720SetUp, RenderCopyStep, RenderCopyTearDown},
+    {"render_copy_1080", RenderCopy1080SetUp, RenderCopyStep, RenderCopyTearDown},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -60,6 +60,7 @@ const Mat4* FindTarget() {
 
 } // namespace
 
+PlayedView playedView;
 ShownView shownView;
 
 std::uint16_t FovToHostUnits(float fov) {
@@ -120,6 +121,10 @@ void OverrideView(float* view) {
         const PlaybackCamera& playback = trackManager.playbackCamera;
         replaced = BuildViewMatrix(playback.transform, playback.position, mode, target);
         HostWrite<std::uint16_t>(HostCamera::hostCameraFov, FovToHostUnits(playback.fov));
+        playedView.set = true;
+        playedView.view = replaced;
+        playedView.hasTarget = target != nullptr;
+        if (target) playedView.target = *target;
     } else {
         replaced = BuildViewMatrix(freeCamera.transform, freeCamera.position, mode, target);
         if (toolState.fovOverride) {

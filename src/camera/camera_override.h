@@ -39,6 +39,17 @@ void CameraUpdateOverride(HostAddress receiver, float* view);
 // followed car's matrix, or null.
 Mat4 BuildViewMatrix(const Mat4& transform, const Vec3& position, CameraMode mode, const Mat4* target);
 
+// The view that the last update of the host's main camera stored while a track played, and the
+// car matrix it followed: what the picture drawn with it shows (renders describe their frames
+// with it).
+struct PlayedView {
+    bool set = false;
+    Mat4 view = {};
+    bool hasTarget = false;
+    Mat4 target = {};
+};
+extern PlayedView playedView;
+
 // Degrees to the host's 16-bit FOV units (truncated; low 16 bits).
 std::uint16_t FovToHostUnits(float fov);
 

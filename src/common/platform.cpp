@@ -3,6 +3,13 @@
 #include "common/platform_files.h"
 #include "common/profile_writer.h"
 
+#include <chrono>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <cerrno>
+#endif
+
 namespace vistrane {
 
 namespace {
@@ -25,26 +32,46 @@ FontData NoFontResource(int) {
     return FontData{nullptr, 0};
 }
 
+bool NoPicture(void*, void (*)(const SurfacePixels&, void*), void*) {
+    return false;
+}
+std::int32_t MakeRenderFolderPortable(const char* path) {
+#ifdef _WIN32
+    (void)path;
+    return 2; // the plug-in binds the Win32 version
+#else
+    if (mkdir(path, 0777) == 0) return 0;
+    struct stat info;
+    if (errno == EEXIST && stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return 1;
+    return 2;
+#endif
+}
+double SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 const Platform defaultPlatform = {
-    NoCursor,                                                 // getCursorPos
-    IgnoreSetCursor,                                          // setCursorPos
-    IgnoreShowCursor,                                         // showCursor
-    NoGamepad,                                                // getGamepadState
-    WriteProfileStringPortable,                               // writeProfileString
-    IgnoreLink,                                               // openLink
-    NotConsumed,                                              // overlayWndProcHandler
-    NotConsumed,                                              // callPreviousWndProc
-    {nullptr, nullptr},                                       // hostFunctions
-    {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork}, // overlayHooks
-    NoFontResource,                                           // loadFontResource
-    WriteFilePortable,                                        // writeFile
-    CommitFilePortable,                                       // commitFile
-    ReplaceFilePortable,                                      // replaceFile
-    RemoveFilePortable,                                       // removeFile
-    MakeFolderPortable,                                       // makeFolder
-    ListFolderPortable,                                       // listFolder
-    ClockSecondsPortable,                                     // clockSeconds
-    LocalTimePortable,                                        // localTime
+    NoCursor,                                                            // getCursorPos
+    IgnoreSetCursor,                                                     // setCursorPos
+    IgnoreShowCursor,                                                    // showCursor
+    NoGamepad,                                                           // getGamepadState
+    WriteProfileStringPortable,                                          // writeProfileString
+    IgnoreLink,                                                          // openLink
+    NotConsumed,                                                         // overlayWndProcHandler
+    NotConsumed,                                                         // callPreviousWndProc
+    {nullptr, nullptr},                                                  // hostFunctions
+    {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork},            // overlayHooks
+    NoFontResource,                                                      // loadFontResource
+    WriteFilePortable,                                                   // writeFile
+    CommitFilePortable,                                                  // commitFile
+    ReplaceFilePortable,                                                 // replaceFile
+    RemoveFilePortable,                                                  // removeFile
+    MakeFolderPortable,                                                  // makeFolder
+    ListFolderPortable,                                                  // listFolder
+    ClockSecondsPortable,                                                // clockSeconds
+    LocalTimePortable,                                                   // localTime
+    {NoPicture, MakeRenderFolderPortable, SteadySeconds, NoOverlayWork}, // renderHooks
 };
 
 } // namespace

@@ -57,6 +57,28 @@ struct FontData {
     std::size_t size;
 };
 
+// The pixels of a readable picture: rows of `pitch` bytes, top to bottom, in a Direct3D 9 format.
+struct SurfacePixels {
+    const std::uint8_t* bits;
+    std::int32_t pitch;
+    std::int32_t width, height;
+    std::uint32_t format;
+};
+
+// A render's side of the platform (render/render_session.h). The plug-in binds the Direct3D 9 and
+// Win32 versions; the defaults read no picture and make folders with the C library's means.
+struct RenderHooks {
+    // Reads the picture the host has just drawn on `device` (its back buffer, resolved first when
+    // multisampled) and calls use with its pixels while they are readable; false when it could not.
+    bool (*readPicture)(void* device, void (*use)(const SurfacePixels& pixels, void* context), void* context);
+    // Makes one folder: 0 made, 1 a folder of that name exists already, 2 it cannot be made.
+    std::int32_t (*makeFolder)(const char* path);
+    // Seconds on a clock that never goes back.
+    double (*seconds)();
+    // Lets go of what readPicture keeps between frames on the device (before a device Reset).
+    void (*releaseSurfaces)();
+};
+
 struct Platform {
     // GetCursorPos: false when the position cannot be read (the point is then left unchanged).
     bool (*getCursorPos)(ScreenPoint* point);
@@ -106,6 +128,8 @@ struct Platform {
     double (*clockSeconds)();
     // The local date and time now.
     void (*localTime)(LocalTime* time);
+    // Reading the host's picture, making folders and the clock, for renders.
+    RenderHooks renderHooks;
 };
 
 extern Platform platform;

@@ -5,6 +5,7 @@
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
+#include "render/render_session.h"
 #include "shot/shot_overlay.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
@@ -48,7 +49,7 @@ void MouseLook() {
 
 void MoveCamera() {
     if (trackManager.playing) {
-        AdvancePlayback();
+        if (!RenderAdvance()) AdvancePlayback();
     } else if (!toolState.overlayVisible) {
         KeyboardControls();
     }
@@ -77,6 +78,8 @@ void GamepadCommands() {
 // The tool's part of a frame, under the tool lock.
 void ToolFrame(void* device) {
     platform.overlayHooks.initOverlay(device);
+    // A render takes the host's picture before the overlay draws over it.
+    if (renderSession.phase != RenderPhase::Idle) RenderCaptureStep(device);
     // With the overlay hidden a frame is drawn only for the Shot window's path, guides or bars.
     if (toolState.overlayVisible || ShotDrawnWhileHidden()) platform.overlayHooks.drawOverlayFrame();
 
@@ -108,6 +111,8 @@ std::int32_t ResetUpdate(void* device, void* parameters, ResetFunction hostReset
     AbsorbExceptions([] {
         ToolLock lock(ToolMutex());
         platform.overlayHooks.tearDownOverlay();
+        // A render goes on after the Reset: it makes its surfaces again on the next frame.
+        ReleaseRenderSurfaces();
     });
     return hostReset(device, parameters);
 }

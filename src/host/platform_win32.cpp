@@ -13,6 +13,7 @@
 #include "common/tool_state.h"
 #include "host/host_game.h"
 #include "host/plugin_win32.h"
+#include "render/render_capture_win32.h"
 #include "overlay/frame_recovery.h"
 #include "overlay/overlay_lifecycle.h"
 
@@ -88,6 +89,7 @@ void BindPlatform() {
         FindFontResource,                                                              // loadFontResource
     };
     BindPlatformFiles();
+    platform.renderHooks = Win32RenderHooks();
 }
 
 } // namespace vistrane

@@ -5,6 +5,8 @@
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
+#include "render/render_model.h"
+#include "render/render_session.h"
 #include "settings/settings_file.h"
 #include "shot/shot_settings.h"
 #include "tracks/track_manager.h"
@@ -61,6 +63,7 @@ void OnKeyDown(std::uintptr_t key) {
         if (!toolState.overlayVisible) {
             if (Fires(hotkeys.addCameraNode, key)) AddCameraNode();
             if (Fires(hotkeys.playTrack, key)) PlayTrack();
+            if (Fires(renderSettings.renderTrack, key)) StartRender();
         }
     }
     if (Fires(hotkeys.stopTrack, key)) StopTrack();

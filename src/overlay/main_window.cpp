@@ -7,6 +7,7 @@
 #include "overlay/overlay_config.h"
 #include "shot/shot_overlay.h"
 #include "shot/shot_window.h"
+#include "render/render_window.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_popups.h"
 #include "tracks/tracks_tab.h"
@@ -116,6 +117,7 @@ void DrawMainWindow() {
     DrawPopupWindow("Reset", toolState.resetMaterialPopupOpen, DrawResetMaterialPopup, 480.0f, 150.0f);
 
     ImGui::End();
+    DrawRenderWindow();
     ImGui::EndFrame();
 }
 

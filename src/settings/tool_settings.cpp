@@ -1,6 +1,7 @@
 #include "settings/tool_settings.h"
 
 #include "common/tool_state.h"
+#include "render/render_model.h"
 #include "settings/settings_file.h"
 #include "shot/shot_settings.h"
 
@@ -24,6 +25,7 @@ void LoadToolSettings() {
         toolState.hotkeys.*hotkey.member = ReadInteger("HOTKEYS", hotkey.key, 0);
     }
     LoadShotSettings();
+    LoadRenderSettings();
 }
 
 } // namespace vistrane

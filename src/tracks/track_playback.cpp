@@ -314,6 +314,39 @@ void AdvancePlayback() {
     HostWrite<float>(HostGame::hostGameSpeed, sample.speed);
 }
 
+namespace {
+
+// A sample into the playback camera and the host game speed, as every frame of playback stores it.
+void StorePlayed(const TrackSample& sample) {
+    PlaybackCamera& camera = trackManager.playbackCamera;
+    camera.orientation = sample.orientation;
+    camera.position = sample.position;
+    camera.transform = TransformFromPose(camera.orientation, camera.position);
+    camera.fov = sample.fov;
+    trackManager.playbackCameraSet = true;
+    HostWrite<float>(HostGame::hostGameSpeed, sample.speed);
+}
+
+} // namespace
+
+TrackSample AdvancePlaybackTo(float clock) {
+    CameraTrack* track = trackManager.playingTrack;
+    if (!trackManager.playing || !track || track->nodes.size() < 2) {
+        const PlaybackCamera& played = trackManager.playbackCamera;
+        return {played.position, played.orientation, played.fov, HostRead<float>(HostGame::hostGameSpeed)};
+    }
+    track->elapsed = clock;
+    const TrackSample sample = SampleTrackAt(*track, clock, ArcTableFor(*track));
+    StorePlayed(sample);
+    return sample;
+}
+
+void FinishPlayback() {
+    CameraTrack* track = trackManager.playingTrack;
+    if (!trackManager.playing || !track || track->nodes.empty()) return;
+    StorePlayed(EndStep(*track));
+}
+
 void PlayTrackFrom(float clock) {
     PlayTrack();
     CameraTrack* track = trackManager.playingTrack;

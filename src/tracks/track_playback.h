@@ -30,6 +30,18 @@ void StopTrack();
 // camera and the host game speed. Allocates nothing.
 void AdvancePlayback();
 TrackSample SampleTrack(CameraTrack& track);
+// One frame of playback with the track clock set to `clock` instead of advanced by the host frame
+// time (a render sets it from its frame number): the sample, with the playback options that shape
+// the move (ease, spline, constant speed), goes to the playback camera and the host game speed and
+// is returned. The start delay and looping play no part. Past the last node: the last node.
+TrackSample AdvancePlaybackTo(float clock);
+// Ends playback as passing the last node does: the free camera takes the last node's pose and the
+// game speed follows the last node's rule. Nothing when no track plays.
+void FinishPlayback();
+// The same with the clock set to `time` instead of advanced by the host frame time (renders set
+// it from the frame number); the sample is returned as well. The clock only moves forward.
+TrackSample AdvancePlaybackTo(float time);
+TrackSample SampleTrackAt(CameraTrack& track, float time);
 
 // The nodes' start times: 0 for the first, then the running sum of the later nodes' times.
 void ComputeStartTimes(CameraTrack& track);

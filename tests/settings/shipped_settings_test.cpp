@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/platform.h"
 #include "common/tool_state.h"
+#include "render/render_model.h"
 #include "settings/settings_file.h"
 #include "settings/tool_settings.h"
 
@@ -42,14 +45,15 @@ class ShippedSettings : public ::testing::Test {
     }
 };
 
-TEST_F(ShippedSettings, HoldsTheFourSectionsAndNothingElse) {
+TEST_F(ShippedSettings, HoldsItsSectionsAndNothingElse) {
     std::set<std::string> sections;
     for (const auto& section : settingsFile.sections) sections.insert(section.first);
-    EXPECT_EQ(sections, (std::set<std::string>{"CAMERA_SETTINGS", "GENERAL", "HOTKEYS", "SHOT"}));
+    EXPECT_EQ(sections, (std::set<std::string>{"CAMERA_SETTINGS", "GENERAL", "HOTKEYS", "SHOT", "RENDER"}));
     EXPECT_EQ(settingsFile.sections.at("CAMERA_SETTINGS").size(), 4u);
     EXPECT_EQ(settingsFile.sections.at("GENERAL").size(), 4u);
-    EXPECT_EQ(settingsFile.sections.at("HOTKEYS").size(), 31u); // the thirty and ToggleShotWindow
+    EXPECT_EQ(settingsFile.sections.at("HOTKEYS").size(), 32u); // the thirty, ToggleShotWindow, RenderTrack
     EXPECT_EQ(settingsFile.sections.at("SHOT").size(), 9u);
+    EXPECT_EQ(settingsFile.sections.at("RENDER").size(), 3u);
 }
 
 TEST_F(ShippedSettings, ShotValuesAreTheDefaultsAndTheShotWindowHasAFunctionKey) {
@@ -144,6 +148,21 @@ TEST_F(ShippedSettings, HotkeysBindTheDayOneKeys) {
     }
 }
 
+TEST_F(ShippedSettings, RenderSettingsAreTheDefaultsAndRenderTrackIsBound) {
+    renderSettings = RenderSettings{};
+    LoadToolSettings();
+    EXPECT_EQ(ReadString("RENDER", "FrameRate", "missing"), "30");
+    EXPECT_EQ(ReadString("RENDER", "LockGameTime", "missing"), "1");
+    EXPECT_EQ(ReadString("RENDER", "MotionBlur", "missing"), "1");
+    EXPECT_EQ(renderSettings.frameRate, 30.0f);
+    EXPECT_TRUE(renderSettings.lockGameTime);
+    EXPECT_EQ(renderSettings.motionBlur, 1);
+    EXPECT_EQ(renderSettings.renderTrack, 122); // F11
+    const std::string text = FileText(ShippedSettingsPath());
+    EXPECT_GT(text.find("\nRenderTrack="), text.find("\nStopTrack=")) << "RenderTrack follows StopTrack";
+    renderSettings = RenderSettings{};
+}
+
 // Windows line ends throughout, as the game's own tools and the profile writer keep them.
 TEST_F(ShippedSettings, EveryLineEndsInCarriageReturnAndLineFeed) {
     const std::string text = FileText(ShippedSettingsPath());
@@ -158,15 +177,22 @@ TEST_F(ShippedSettings, EveryLineEndsInCarriageReturnAndLineFeed) {
 }
 
 TEST_F(ShippedSettings, NoKeyIsBoundToTwoActions) {
+    renderSettings = RenderSettings{};
     LoadToolSettings();
     std::set<std::int32_t> codes;
-    for (const HotkeyKey& hotkey : hotkeyKeys) {
-        const std::int32_t code = toolState.hotkeys.*hotkey.member;
+    std::vector<std::pair<const char*, std::int32_t>> bound;
+    for (const HotkeyKey& hotkey : hotkeyKeys)
+        bound.push_back({hotkey.key, toolState.hotkeys.*hotkey.member});
+    bound.push_back({"ToggleShotWindow", toolState.hotkeys.toggleShotWindow});
+    bound.push_back({"RenderTrack", renderSettings.renderTrack});
+    renderSettings = RenderSettings{};
+    for (const auto& [key, code] : bound) {
+        // F10 reaches the window as WM_SYSKEYDOWN, which never fires a hotkey.
+        EXPECT_NE(code, 121) << key << " is bound to F10";
         if (code == 0) continue;
-        EXPECT_TRUE(code >= 1 && code <= 254) << hotkey.key;
-        EXPECT_TRUE(codes.insert(code).second) << hotkey.key << " shares its key " << code;
+        EXPECT_TRUE(code >= 1 && code <= 254) << key;
+        EXPECT_TRUE(codes.insert(code).second) << key << " shares its key " << code;
     }
-    EXPECT_TRUE(codes.insert(toolState.hotkeys.toggleShotWindow).second) << "ToggleShotWindow shares its key";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// A minimal PNG writer: 8-bit RGB, no filtering, zlib stream of stored (uncompressed) blocks.
+// PNG files of the stand-in host's captures and the frames it reads back, through stb_image_write
+// and stb_image (Debian's libstb-dev), as the plug-in's renders are written.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace vistrane {
 std::vector<std::uint8_t> EncodePng(const std::uint8_t* rgb, int width, int height);
 bool WritePng(const std::string& path, const std::uint8_t* rgb, int width, int height);
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0);
-std::uint32_t Adler32(const std::uint8_t* data, std::size_t size);
+// The file's picture as 8-bit RGB; false when it is no PNG file that decodes.
+bool ReadPng(const std::string& path, std::vector<std::uint8_t>& rgb, int& width, int& height);
 
 } // namespace vistrane

@@ -552,7 +552,7 @@ void RefuseTexturesAboveCommand() {
 }
 
 // Checks of the host's own pieces: the look-at convention at its fixed address, the tire-skid
-// function, the PNG checksums and the gamepad library beside the executable.
+// function, the PNG files and the gamepad library beside the executable.
 void SelfTest() {
     using LookAtFunction = void(__attribute__((cdecl))*)(float*, const float*, const float*, const float*);
     const auto lookAt = reinterpret_cast<LookAtFunction>(StandinMap::lookAt);
@@ -569,11 +569,16 @@ void SelfTest() {
            "the tire-skid function counts its calls");
     Poke<std::uint32_t>(StandinMap::tireSkidCalls, skids);
 
-    const std::uint8_t iend[4] = {'I', 'E', 'N', 'D'};
-    Report(Crc32(iend, 4) == 0xAE426082u, "CRC-32 of IEND is %08X", Crc32(iend, 4));
-    const char* word = "Wikipedia";
-    const std::uint32_t adler = Adler32(reinterpret_cast<const std::uint8_t*>(word), 9);
-    Report(adler == 0x11E60398u, "Adler-32 of Wikipedia is %08X", adler);
+    // The PNG writer's files decode to their pixels.
+    const std::uint8_t pixels[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+    std::vector<std::uint8_t> decoded;
+    int decodedWidth = 0, decodedHeight = 0;
+    const bool written = WritePng("captures\\self_test.png", pixels, 2, 2);
+    const bool read = ReadPng("captures\\self_test.png", decoded, decodedWidth, decodedHeight);
+    Report(written && read && decodedWidth == 2 && decodedHeight == 2 &&
+               decoded == std::vector<std::uint8_t>(pixels, pixels + sizeof pixels),
+           "a PNG file written by the host decodes to its pixels");
+    DeleteFileA("captures\\self_test.png");
 
     HMODULE xinput = LoadLibraryA("xinput9_1_0.dll");
     using GetState = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
@@ -1328,6 +1333,301 @@ void RepeatCommand() {
     runningLine = bodyEnd;
 }
 
+// --- Renders ---------------------------------------------------------------------------------
+
+// The text of the line after its command and the `words` words that follow it: a folder name,
+// which may hold blanks ("Track 0-1").
+std::string Tail(std::size_t words) {
+    std::string text = current->rest;
+    for (std::size_t i = 0; i < words; ++i) {
+        const std::size_t end = text.find_first_of(" \t");
+        text = end == std::string::npos ? "" : text.substr(text.find_first_not_of(" \t", end));
+    }
+    return text;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0) {
+            names.push_back(found.cFileName);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+std::string FrameName(int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d.png", frame);
+    return name;
+}
+
+struct Frame {
+    std::vector<std::uint8_t> rgb;
+    int width = 0, height = 0;
+};
+
+bool LoadFrame(const std::string& path, Frame& frame) {
+    return ReadPng(path, frame.rgb, frame.width, frame.height);
+}
+
+double FrameFraction(const Frame& frame, int x0, int y0, int x1, int y1, std::uint32_t rgb, int tolerance) {
+    int total = 0, matching = 0;
+    const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
+              b = static_cast<int>(rgb & 0xFF);
+    for (int y = std::max(y0, 0); y < std::min(y1, frame.height); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, frame.width); ++x) {
+            const std::uint8_t* p = frame.rgb.data() + (static_cast<std::size_t>(y) * frame.width + x) * 3;
+            ++total;
+            matching += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+                                std::abs(p[2] - b) <= tolerance
+                            ? 1
+                            : 0;
+        }
+    }
+    return total > 0 ? static_cast<double>(matching) / total : 0.0;
+}
+
+// expect-render-frames COUNT FOLDER: the folder holds exactly the frames 00000.png .. COUNT - 1,
+// each a PNG file of the window's size, and render.txt and camera.json.
+void ExpectRenderFrames() {
+    const int count = static_cast<int>(Number(1));
+    const std::string folder = Tail(1);
+    const std::vector<std::string> names = FolderNames(folder);
+    int decoded = 0;
+    for (int k = 0; k < count; ++k) {
+        Frame frame;
+        decoded += LoadFrame(folder + "\\" + FrameName(k), frame) && frame.width == host.width &&
+                           frame.height == host.height
+                       ? 1
+                       : 0;
+    }
+    const bool listed = std::find(names.begin(), names.end(), "render.txt") != names.end() &&
+                        std::find(names.begin(), names.end(), "camera.json") != names.end();
+    Report(decoded == count && listed && static_cast<int>(names.size()) == count + 2,
+           "%s: %d of %d frames decode at %d x %d; %u files in all (frames, render.txt, camera.json)",
+           folder.c_str(), decoded, count, host.width, host.height, static_cast<unsigned>(names.size()));
+}
+
+// expect-render-whole MIN MAX FOLDER: a render stopped part way: frames 00000.png .. n - 1 for
+// some n from MIN to MAX, each decoding whole, render.txt and camera.json, and nothing else.
+void ExpectRenderWhole() {
+    const int least = static_cast<int>(Number(1)), most = static_cast<int>(Number(2));
+    const std::string folder = Tail(2);
+    const std::vector<std::string> names = FolderNames(folder);
+    int frames = 0;
+    Frame frame;
+    while (LoadFrame(folder + "\\" + FrameName(frames), frame) && frame.width == host.width) {
+        ++frames;
+    }
+    bool found = false;
+    const std::string text = ReadLines(folder + "\\render.txt", found);
+    const bool counted = text.find("Frames: " + std::to_string(frames) + " ") != std::string::npos;
+    Report(frames >= least && frames <= most && static_cast<int>(names.size()) == frames + 2 && counted,
+           "%s: %d whole frames, %u files in all; render.txt %s", folder.c_str(), frames,
+           static_cast<unsigned>(names.size()), counted ? "counts them" : "does not count them");
+}
+
+// expect-render-rect COUNT X0 Y0 X1 Y1 RRGGBB TOL MIN MAX FOLDER: in every frame, the fraction of
+// the rectangle's pixels near the colour lies from MIN to MAX.
+void ExpectRenderRect() {
+    const int count = static_cast<int>(Number(1));
+    const int x0 = static_cast<int>(Number(2)), y0 = static_cast<int>(Number(3));
+    const int x1 = static_cast<int>(Number(4)), y1 = static_cast<int>(Number(5));
+    const std::uint32_t rgb = static_cast<std::uint32_t>(std::strtoul(Word(6).c_str(), nullptr, 16));
+    const int tolerance = static_cast<int>(Number(7));
+    const double least = Number(8), most = Number(9);
+    const std::string folder = Tail(9);
+    int outside = 0;
+    double lowest = 1.0, highest = 0.0;
+    for (int k = 0; k < count; ++k) {
+        Frame frame;
+        const double fraction = LoadFrame(folder + "\\" + FrameName(k), frame)
+                                    ? FrameFraction(frame, x0, y0, x1, y1, rgb, tolerance)
+                                    : -1.0;
+        lowest = std::min(lowest, fraction);
+        highest = std::max(highest, fraction);
+        outside += fraction >= least && fraction <= most ? 0 : 1;
+    }
+    Report(outside == 0, "%06X covers %.3f to %.3f of (%d,%d)-(%d,%d) in the %d frames (expected %s to %s)",
+           rgb, lowest, highest, x0, y0, x1, y1, count, Word(8).c_str(), Word(9).c_str());
+}
+
+// expect-render-moving COUNT FOLDER: each frame differs from the one before.
+void ExpectRenderMoving() {
+    const int count = static_cast<int>(Number(1));
+    const std::string folder = Tail(1);
+    Frame previous, frame;
+    int same = 0;
+    LoadFrame(folder + "\\" + FrameName(0), previous);
+    for (int k = 1; k < count; ++k) {
+        if (!LoadFrame(folder + "\\" + FrameName(k), frame) || frame.rgb == previous.rgb) {
+            ++same;
+        }
+        previous = frame;
+    }
+    Report(same == 0, "%d of %d frames show the same picture as the frame before", same, count - 1);
+}
+
+// render-log FRAMES PREFIX: runs frames, writing each frame's picture (after EndScene) to
+// PREFIX00000.png and on.
+void RenderLog() {
+    const int count = static_cast<int>(Number(1));
+    const std::string prefix = Tail(1);
+    for (int i = 0; i < count; ++i) {
+        host.capturePath = prefix + FrameName(i);
+        host.captureRequested = true;
+        RunFrame();
+    }
+    host.capturePath.clear();
+}
+
+// expect-render-mean COUNT SUB OFFSET TOL PREFIX FOLDER: frame k of the render is, within TOL in
+// every channel, the mean of the logged pictures OFFSET + SUB k .. OFFSET + SUB k + SUB - 1 (the
+// last logged picture standing in for those past the log); and it differs from its first
+// sub-frame, so that the sub-frames really were spread.
+void ExpectRenderMean() {
+    const int count = static_cast<int>(Number(1)), sub = static_cast<int>(Number(2));
+    const int offset = static_cast<int>(Number(3)), tolerance = static_cast<int>(Number(4));
+    const std::string prefix = Word(5);
+    const std::string folder = Tail(5);
+    int worst = 0, blurred = 0, missing = 0;
+    for (int k = 0; k < count; ++k) {
+        Frame frame;
+        std::vector<Frame> subFrames(static_cast<std::size_t>(sub));
+        bool loaded = LoadFrame(folder + "\\" + FrameName(k), frame);
+        for (int j = 0; j < sub && loaded; ++j) {
+            loaded =
+                LoadFrame(prefix + FrameName(offset + sub * k + j), subFrames[static_cast<std::size_t>(j)]) &&
+                subFrames[static_cast<std::size_t>(j)].rgb.size() == frame.rgb.size();
+        }
+        if (!loaded) {
+            ++missing;
+            continue;
+        }
+        bool spread = false;
+        for (std::size_t i = 0; i < frame.rgb.size(); ++i) {
+            int sum = 0;
+            for (const Frame& s : subFrames) {
+                sum += s.rgb[i];
+            }
+            const int mean = (sum + sub / 2) / sub;
+            worst = std::max(worst, std::abs(mean - frame.rgb[i]));
+            spread = spread || std::abs(frame.rgb[i] - subFrames[0].rgb[i]) > 8;
+        }
+        blurred += spread ? 1 : 0;
+    }
+    Report(missing == 0 && worst <= tolerance && blurred > count / 2,
+           "%d frames: each the mean of %d sub-frames within %d (%d missing); %d differ from their first "
+           "sub-frame",
+           count, sub, worst, missing, blurred);
+}
+
+// expect-render-camera A B RATE SECONDS TOL FOLDER: camera.json has one entry per frame of a
+// two-node track from A to B of SECONDS at RATE frames per second, each at the track's place at
+// its time.
+void ExpectRenderCamera() {
+    const SavedState* a = Saved(Word(1));
+    const SavedState* b = Saved(Word(2));
+    if (a == nullptr || b == nullptr) {
+        return;
+    }
+    const double rate = Number(3), seconds = Number(4), tolerance = Number(5);
+    const std::string folder = Tail(5);
+    bool found = false;
+    const std::string json = ReadLines(folder + "\\camera.json", found);
+    float pa[3], pb[3];
+    CameraPosition(a->view, pa);
+    CameraPosition(b->view, pb);
+    const int expected = static_cast<int>(std::floor(seconds * rate)) + 1;
+    int entries = 0, misplaced = 0;
+    double worst = 0.0;
+    for (std::size_t at = json.find("\"position\": ["); at != std::string::npos;
+         at = json.find("\"position\": [", at + 1)) {
+        float p[3] = {};
+        std::sscanf(json.c_str() + at, "\"position\": [%f, %f, %f]", &p[0], &p[1], &p[2]);
+        const float t = static_cast<float>(entries / rate / seconds);
+        const float t2 = t * t, t3 = t2 * t;
+        const float w0 = 0.5f * (-t3 + 2 * t2 - t), w1 = 0.5f * (3 * t3 - 5 * t2 + 2);
+        const float w2 = 0.5f * (-3 * t3 + 4 * t2 + t), w3 = 0.5f * (t3 - t2);
+        for (int k = 0; k < 3; ++k) {
+            const double d = std::fabs(p[k] - ((w0 + w1) * pa[k] + (w2 + w3) * pb[k]));
+            worst = std::max(worst, d);
+            misplaced += d <= tolerance ? 0 : 1;
+        }
+        ++entries;
+    }
+    // A camera that follows the car gives each entry the car's matrix.
+    int cars = 0;
+    for (std::size_t at = json.find("\"car\": ["); at != std::string::npos;
+         at = json.find("\"car\": [", at + 1)) {
+        ++cars;
+    }
+    const bool free = json.find("\"mode\": \"Free\"") != std::string::npos;
+    Report(
+        found && entries == expected && misplaced == 0 && cars == (free ? 0 : entries),
+        "camera.json: %d entries (expected %d), positions on the track within %.6f, %d with the car's matrix",
+        entries, expected, worst, cars);
+}
+
+// car-log on|off: records the car's place after every frame from on to off.
+void CarLog() {
+    host.carLogOn = Word(1) == "on";
+    if (host.carLogOn) {
+        host.carLog.clear();
+    }
+}
+
+// expect-car-steps D TOL: the car moved D (within TOL) in each logged frame.
+void ExpectCarSteps() {
+    const double step = Number(1), tolerance = Number(2);
+    int off = 0;
+    double least = 1e30, most = 0.0;
+    for (std::size_t i = 1; i < host.carLog.size(); ++i) {
+        const HostMatrix& p = host.carLog[i - 1];
+        const HostMatrix& q = host.carLog[i];
+        const double d =
+            std::sqrt((q.m[12] - p.m[12]) * (q.m[12] - p.m[12]) + (q.m[13] - p.m[13]) * (q.m[13] - p.m[13]));
+        least = std::min(least, d);
+        most = std::max(most, d);
+        off += std::fabs(d - step) <= tolerance ? 0 : 1;
+    }
+    Report(host.carLog.size() >= 2 && off == 0, "the car moved %.5f to %.5f per frame in %u frames", least,
+           most, static_cast<unsigned>(host.carLog.size() > 0 ? host.carLog.size() - 1 : 0));
+}
+
+// expect-render-file EXPECTED PATH: the text file PATH (which may hold blanks) reads as EXPECTED.
+void ExpectRenderFile() {
+    bool foundActual = false, foundExpected = false;
+    const std::string path = Tail(1);
+    const std::string actual = ReadLines(path, foundActual);
+    const std::string expected = ReadLines(Word(1), foundExpected);
+    Report(foundActual && foundExpected && actual == expected, "%s has the contents of %s%s%s", path.c_str(),
+           Word(1).c_str(), actual == expected ? "" : ", but reads:\n",
+           actual == expected ? "" : actual.c_str());
+}
+
+// multisample N: the device reset with an N-sample back buffer (0: none), when the adapter offers it.
+void Multisample() {
+    const auto type = static_cast<D3DMULTISAMPLE_TYPE>(static_cast<int>(Number(1)));
+    const bool offered =
+        host.direct3d != nullptr && SUCCEEDED(host.direct3d->CheckDeviceMultiSampleType(
+                                        D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
+                                        host.presentParameters.BackBufferFormat, TRUE, type, nullptr));
+    if (!offered) {
+        Abort("the adapter offers no back buffer of that many samples");
+        return;
+    }
+    host.presentParameters.MultiSampleType = type;
+    Report(ResetHostDevice(), "device reset with %d samples per pixel", static_cast<int>(type));
+}
+
 // --- Files found by a pattern --------------------------------------------------------------
 
 // The text of the current line after its first `count` words (the command word included), for
@@ -1502,6 +1802,17 @@ const Command commands[] = {
     {"expect-cursor-shown", ExpectCursorShownCommand},
     {"self-test", SelfTestCommand},
     {"repeat", RepeatCommand},
+    {"expect-render-frames", ExpectRenderFrames},
+    {"expect-render-whole", ExpectRenderWhole},
+    {"expect-render-rect", ExpectRenderRect},
+    {"expect-render-moving", ExpectRenderMoving},
+    {"render-log", RenderLog},
+    {"expect-render-mean", ExpectRenderMean},
+    {"expect-render-camera", ExpectRenderCamera},
+    {"expect-render-file", ExpectRenderFile},
+    {"car-log", CarLog},
+    {"expect-car-steps", ExpectCarSteps},
+    {"multisample", Multisample},
     {"soak", SoakCommand},
     {"end", EndCommand},
 };

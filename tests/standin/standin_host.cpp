@@ -377,6 +377,19 @@ void CaptureBackBuffer() {
     }
     D3DSURFACE_DESC description;
     backBuffer->GetDesc(&description);
+    // A multisampled back buffer is resolved into a plain render target first, released at once
+    // (the device cannot reset while it lives).
+    if (description.MultiSampleType != D3DMULTISAMPLE_NONE) {
+        IDirect3DSurface9* resolved = nullptr;
+        if (FAILED(host.device->CreateRenderTarget(description.Width, description.Height, description.Format,
+                                                   D3DMULTISAMPLE_NONE, 0, FALSE, &resolved, nullptr))) {
+            backBuffer->Release();
+            return;
+        }
+        host.device->StretchRect(backBuffer, nullptr, resolved, nullptr, D3DTEXF_NONE);
+        backBuffer->Release();
+        backBuffer = resolved;
+    }
     IDirect3DSurface9* copy = nullptr;
     if (SUCCEEDED(host.device->CreateOffscreenPlainSurface(
             description.Width, description.Height, description.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr))) {
@@ -763,6 +776,9 @@ void RunFrame() {
         Render();
     }
     Simulate();
+    if (host.carLogOn) {
+        host.carLog.push_back(host.carMatrix);
+    }
     ++host.frames;
 }
 

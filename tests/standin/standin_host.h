@@ -81,6 +81,10 @@ struct StandinHost {
     std::uint32_t linkOpens = 0;
     std::string linkText;                   // the file or address of the last call, as UTF-8
     std::uint32_t linkMessagesAnswered = 0; // calls whose message to the host window was answered
+
+    // The car's place after each frame's game logic, while carLogOn.
+    bool carLogOn = false;
+    std::vector<HostMatrix> carLog;
 };
 
 extern StandinHost host;

@@ -1,0 +1,181 @@
+#include "render_bench.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render/frame_encoder.h"
+#include "render/png_file.h"
+#include "render/render_model.h"
+#include "stb_image.h"
+
+namespace vistrane::bench {
+
+namespace {
+
+// A picture of the stand-in host's scene (the demo's capture of a playing track), tiled to the
+// size: PNG encoding costs depend on the picture, so a flat or random one would mislead.
+std::vector<std::uint8_t> ScenePicture(int width, int height) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* scene = stbi_load(VISTRANE_BENCH_PICTURE, &w, &h, &n, 3);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3, 90);
+    if (!scene) {
+        std::fprintf(stderr, "render bench: %s cannot be read\n", VISTRANE_BENCH_PICTURE);
+        return rgb;
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = scene + (static_cast<std::size_t>(y % h) * w + x % w) * 3;
+            std::copy(p, p + 3, rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3);
+        }
+    }
+    stbi_image_free(scene);
+    return rgb;
+}
+
+// The same picture as a locked X8R8G8B8 surface: bytes B, G, R, X.
+std::vector<std::uint8_t> SurfaceOf(const std::vector<std::uint8_t>& rgb) {
+    std::vector<std::uint8_t> bgrx(rgb.size() / 3 * 4);
+    for (std::size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4) {
+        bgrx[j] = rgb[i + 2];
+        bgrx[j + 1] = rgb[i + 1];
+        bgrx[j + 2] = rgb[i];
+        bgrx[j + 3] = 0;
+    }
+    return bgrx;
+}
+
+struct CopyBench {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> surface;
+    std::vector<std::uint8_t> frame;
+} copyBench;
+
+void CopySetUp(int width, int height) {
+    copyBench.width = width;
+    copyBench.height = height;
+    copyBench.surface = SurfaceOf(ScenePicture(width, height));
+    copyBench.frame.assign(static_cast<std::size_t>(width) * height * 3, 0);
+}
+
+// Encodes as the encoder's workers do, keeping the file in memory: the figure is the encoding,
+// whatever the disk.
+bool EncodeOnly(const std::string&, const std::uint8_t* rgb, std::int32_t width, std::int32_t height) {
+    const std::vector<std::uint8_t> png = EncodePng(rgb, width, height);
+    benchmark::DoNotOptimize(png.data());
+    return !png.empty();
+}
+
+// Frames through the encoder: the time per frame is the pool's throughput.
+void EncoderThroughput(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const int workers = state.range(2) == 0 ? EncoderWorkerCount() : static_cast<int>(state.range(2));
+    const std::vector<std::uint8_t> picture = ScenePicture(width, height);
+    const int framesPerIteration = 8;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        FrameEncoder encoder;
+        StartEncoder(encoder, "", width, height, workers, workers + 2, EncodeOnly);
+        for (int i = 0; i < framesPerIteration; ++i) {
+            std::vector<std::uint8_t>* buffer = AcquireFrameBuffer(encoder);
+            std::copy(picture.begin(), picture.end(), buffer->begin());
+            SubmitFrame(encoder, buffer, frames++);
+        }
+        StopEncoder(encoder);
+    }
+    state.counters["workers"] = workers;
+    state.SetItemsProcessed(frames); // items_per_second: frames encoded per second
+}
+
+BENCHMARK(EncoderThroughput)
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->ArgNames({"width", "height", "workers(0=all)"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+
+// The render thread's copy as wall time, beside the callgrind count.
+void RenderThreadCopy(benchmark::State& state) {
+    CopySetUp(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        RenderCopyStep();
+        benchmark::DoNotOptimize(copyBench.frame.data());
+    }
+}
+BENCHMARK(RenderThreadCopy)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+void RenderCopy720SetUp() {
+    CopySetUp(1280, 720);
+}
+void RenderCopy1080SetUp() {
+    CopySetUp(1920, 1080);
+}
+
+void RenderCopyStep() {
+    const std::size_t rowBytes = static_cast<std::size_t>(copyBench.width) * 3;
+    const std::uint8_t* surface = copyBench.surface.data();
+    for (int y = 0; y < copyBench.height; ++y) {
+        ConvertRowToRgb(PixelFormat::x8r8g8b8, surface + static_cast<std::size_t>(y) * copyBench.width * 4,
+                        copyBench.width, copyBench.frame.data() + rowBytes * static_cast<std::size_t>(y));
+    }
+}
+
+void RenderCopyTearDown() {
+    copyBench = CopyBench{};
+}
+
+int RenderMemory() {
+    const int width = 1920, height = 1080;
+    const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 3;
+    const std::vector<std::uint8_t> picture = ScenePicture(width, height);
+    const int workers = EncoderWorkerCount();
+    const int buffers = workers + 2; // as a render uses them
+    for (int frames : {24, 96}) {
+        std::atomic<bool> done{false};
+        std::atomic<std::size_t> peak{0};
+        const std::size_t before = HeapInUse();
+        std::thread sampler([&] {
+            while (!done) {
+                const std::size_t now = HeapInUse();
+                if (now > peak) peak = now;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        FrameEncoder encoder;
+        StartEncoder(encoder, "", width, height, workers, buffers, EncodeOnly);
+        for (int i = 0; i < frames; ++i) {
+            std::vector<std::uint8_t>* buffer = AcquireFrameBuffer(encoder);
+            std::copy(picture.begin(), picture.end(), buffer->begin());
+            SubmitFrame(encoder, buffer, i);
+        }
+        StopEncoder(encoder);
+        done = true;
+        sampler.join();
+        const double growth = static_cast<double>(peak.load() > before ? peak.load() - before : 0);
+        std::printf(
+            "render memory, %d frames of %d x %d, %d workers, %d buffers: peak heap growth %.1f MB = %.2f "
+            "frames (buffers alone: %d frames = %.1f MB)\n",
+            frames, width, height, workers, buffers, growth / 1e6, growth / static_cast<double>(frameBytes),
+            buffers, static_cast<double>(buffers) * static_cast<double>(frameBytes) / 1e6);
+    }
+    return 0;
+}
+
+} // namespace vistrane::bench

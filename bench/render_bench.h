@@ -1,0 +1,18 @@
+// Benchmarks of renders: the render thread's copy of one picture into a frame (callgrind
+// scenarios), the encoder's throughput (Google Benchmark, wall time) and its memory.
+#pragma once
+
+namespace vistrane::bench {
+
+// Callgrind scenarios: one step converts one 32-bit picture into an 8-bit RGB frame buffer, row
+// by row, as the render thread does before handing the frame to the encoder.
+void RenderCopy720SetUp();
+void RenderCopy1080SetUp();
+void RenderCopyStep();
+void RenderCopyTearDown();
+
+// "--render-memory": renders frames of 1920 x 1080 through the encoder with its buffers and
+// workers, sampling the heap in use, and prints the peak beside the bound.
+int RenderMemory();
+
+} // namespace vistrane::bench

@@ -1,0 +1,458 @@
+// Renders driven through the frame update as the host drives it: the host's camera update stores
+// the view, the host draws its picture with it, and the frame update takes that picture and poses
+// the next sub-frame. The fake picture is a grey level from the drawn camera's x position.
+#include "common/platform.h"
+#include "render/render_session.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "camera/camera_override.h"
+#include "host/frame_update.h"
+#include "input/tool_wndproc.h"
+#include "render/render_model.h"
+#include "tracks/playback_options.h"
+#include "stb_image.h"
+#include "tracks/track_test_support.h"
+
+namespace vistrane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int32_t pictureWidth = 8, pictureHeight = 4;
+
+// The host's picture: drawn from the view of the last camera update.
+struct FakePicture {
+    std::uint32_t format = PixelFormat::x8r8g8b8;
+    std::int32_t width = pictureWidth;
+    std::vector<std::uint8_t> bits;
+    int reads = 0;
+    int failReads = 0; // the next reads that fail
+} picture;
+
+// Grey level of a camera at x: 40 + 20 x, so that a move along x changes every pixel.
+std::uint8_t GreyAt(float x) {
+    return static_cast<std::uint8_t>(std::lround(40.0f + 20.0f * x));
+}
+
+void DrawPicture() {
+    float x = 0.0f;
+    if (playedView.set) x = InvertMatrix(playedView.view).m[12];
+    picture.bits.assign(static_cast<std::size_t>(picture.width) * pictureHeight * 4, GreyAt(x));
+}
+
+bool ReadFakePicture(void*, void (*use)(const SurfacePixels&, void*), void* context) {
+    ++picture.reads;
+    if (picture.failReads > 0) {
+        --picture.failReads;
+        return false;
+    }
+    use({picture.bits.data(), picture.width * 4, picture.width, pictureHeight, picture.format}, context);
+    return true;
+}
+
+double FakeSeconds() {
+    return 0.0;
+}
+
+class RenderSessionTest : public test::TrackTest {
+  protected:
+    void SetUp() override {
+        TrackTest::SetUp();
+        ResetRenderSession();
+        renderSettings = RenderSettings{};
+        picture = FakePicture{};
+        DrawPicture();
+        ResetPlatform();
+        platform.renderHooks.readPicture = ReadFakePicture;
+        platform.renderHooks.seconds = FakeSeconds;
+        static int serial = 0;
+        root = fs::temp_directory_path() /
+               ("vistrane-renders-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+        fs::remove_all(root);
+        savedRoot = renderRootFolder;
+        renderRootFolder = (root / "Renders").string();
+        SetFrameTime(0.02f);
+        HostWrite<float>(HostGame::hostGameSpeed, 1.0f);
+    }
+    void TearDown() override {
+        ResetRenderSession();
+        ResetPlatform();
+        renderRootFolder = savedRoot;
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    // A two-node track along x: node 0 at x = 0, node 1 at x = 10, `seconds` apart.
+    static void TwoNodeTrack(float seconds, float speed = 1.0f) {
+        Node(0.0f, 1.0f, speed);
+        Node(10.0f, seconds, speed);
+    }
+
+    // One host frame: the camera update, the picture drawn with its view, the frame update.
+    static void HostFrame() {
+        float view[16];
+        std::memcpy(view, toolState.hostCameraWorld.m, sizeof view);
+        CameraUpdateOverride(HostCamera::hostMainCamera, view);
+        DrawPicture();
+        FrameUpdate(nullptr);
+    }
+
+    // Host frames until the last frame is taken; then frames until the encoder has written
+    // everything and the render is over. Returns the frames of the first part.
+    static int RunRender(int limit = 10000) {
+        int frames = 0;
+        while (renderSession.phase == RenderPhase::Rendering && frames < limit) {
+            HostFrame();
+            ++frames;
+        }
+        for (int i = 0; RenderActive() && i < 100000; ++i) HostFrame();
+        return frames;
+    }
+
+    fs::path Folder(const std::string& name) const { return root / "Renders" / name; }
+
+    static std::string Text(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The grey level of each frame file, in order; -1 for a frame that does not decode at the size.
+    static std::vector<int> FrameGreys(const fs::path& folder, std::int64_t count) {
+        std::vector<int> greys;
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::string path = (folder / FrameFileName(k)).string();
+            int w = 0, h = 0, n = 0;
+            unsigned char* rgb = stbi_load(path.c_str(), &w, &h, &n, 3);
+            greys.push_back(rgb && w == pictureWidth && h == pictureHeight ? rgb[0] : -1);
+            if (rgb) stbi_image_free(rgb);
+        }
+        return greys;
+    }
+
+    static std::size_t FileCount(const fs::path& folder) {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) count += entry.is_regular_file() ? 1 : 0;
+        return count;
+    }
+
+    fs::path root;
+    std::string savedRoot;
+};
+
+// The x position of the two-node track at track time t of a move of `seconds` (uniform
+// Catmull-Rom with both end nodes repeated).
+float TrackX(float t, float seconds) {
+    const float u = t / seconds;
+    return 10.0f * (-u * u * u + 1.5f * u * u + 0.5f * u);
+}
+
+TEST_F(RenderSessionTest, ATwoSecondTrackAtThirtyFramesGivesSixtyOneFramesAtTheirTimes) {
+    TwoNodeTrack(2.0f);
+    StartRender();
+    ASSERT_TRUE(RenderActive()) << renderSession.message;
+    EXPECT_TRUE(trackManager.playing);
+    const int hostFrames = RunRender();
+    EXPECT_EQ(hostFrames, 61 + 1); // one more to pose the first frame
+    EXPECT_EQ(renderSession.message, "Rendered 61 frames to " + Folder("Track 0-1").string());
+    EXPECT_FALSE(renderSession.messageIsError);
+
+    const fs::path folder = Folder("Track 0-1");
+    EXPECT_EQ(FileCount(folder), 61u + 2u); // the frames, render.txt and camera.json
+    const std::vector<int> greys = FrameGreys(folder, 61);
+    for (int k = 0; k < 61; ++k) {
+        EXPECT_EQ(greys[k], GreyAt(TrackX(static_cast<float>(k / 30.0), 2.0f))) << "frame " << k;
+        if (k > 0 && k < 60) {
+            EXPECT_NE(greys[k], greys[k - 1]) << "frame " << k << " shows the camera moved";
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder / FrameFileName(61)));
+    const std::string text = Text(folder / "render.txt");
+    EXPECT_NE(text.find("Frames: 61 (00000.png to 00060.png)\nSize: 8 x 4\n"), std::string::npos) << text;
+
+    const std::string json = Text(folder / "camera.json");
+    std::size_t entries = 0;
+    for (std::size_t at = json.find("{\"frame\": "); at != std::string::npos;
+         at = json.find("{\"frame\": ", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 61u);
+    EXPECT_NE(json.find("{\"frame\": 30, \"file\": \"00030.png\", \"time\": 1, \"position\": [5, 0, 0]"),
+              std::string::npos)
+        << json.substr(0, 600);
+    EXPECT_EQ(json.substr(json.size() - 8), "}\n  ]\n}\n");
+
+    // Playback's own end: the free camera on the last node, the game back at speed 1.
+    EXPECT_FALSE(trackManager.playing);
+    EXPECT_EQ(freeCamera.position.x, 10.0f);
+    EXPECT_EQ(HostSpeed(), 1.0f);
+    EXPECT_FALSE(toolState.gameSpeedOverride);
+
+    // The next render of the track goes into a folder of its own.
+    StartRender();
+    RunRender();
+    EXPECT_TRUE(fs::exists(Folder("Track 0-2") / "00060.png"));
+    EXPECT_EQ(FileCount(Folder("Track 0-1")), 63u);
+}
+
+TEST_F(RenderSessionTest, LockedGameTimeSetsTheSpeedFromEachFrameTime) {
+    TwoNodeTrack(1.0f, 0.5f);
+    const float frameTimes[] = {0.02f, 0.05f, 0.01f, 1.0f / 30.0f, 0.0f};
+    StartRender();
+    HostFrame(); // poses frame 0
+    for (float frameTime : frameTimes) {
+        SetFrameTime(frameTime);
+        HostFrame();
+        // The game advances half a frame's time (node speed 0.5) in every frame; a frame time of
+        // no length leaves the track's own speed.
+        const float expected = frameTime > 0.0f ? static_cast<float>(0.5 / 30.0 / frameTime) : 0.5f;
+        EXPECT_FLOAT_EQ(HostSpeed(), expected) << "frame time " << frameTime;
+    }
+    StopTrack();
+    HostFrame();
+    RunRender();
+    // A stopped render leaves the track's speed, as a stopped playback does.
+    EXPECT_EQ(HostSpeed(), 0.5f);
+
+    renderSettings.lockGameTime = false;
+    StartRender();
+    for (float frameTime : frameTimes) {
+        SetFrameTime(frameTime);
+        HostFrame();
+        EXPECT_EQ(HostSpeed(), 0.5f) << "frame time " << frameTime;
+    }
+}
+
+TEST_F(RenderSessionTest, StopTrackHalfWayLeavesOnlyWholeFrames) {
+    TwoNodeTrack(2.0f);
+    StartRender();
+    for (int i = 0; i < 31; ++i) HostFrame();
+    StopTrack();
+    RunRender();
+    const fs::path folder = Folder("Track 0-1");
+    EXPECT_EQ(renderSession.message, "Render stopped after 30 of 61 frames: " + folder.string());
+    EXPECT_FALSE(renderSession.messageIsError);
+    EXPECT_EQ(FileCount(folder), 30u + 2u);
+    for (int grey : FrameGreys(folder, 30)) EXPECT_NE(grey, -1);
+    for (const auto& entry : fs::directory_iterator(folder)) EXPECT_NE(entry.path().extension(), ".part");
+    EXPECT_NE(Text(folder / "render.txt").find("Frames: 30 (00000.png to 00029.png)"), std::string::npos);
+    EXPECT_FALSE(trackManager.playing);
+}
+
+TEST_F(RenderSessionTest, MotionBlurAveragesItsSubFramesIntoTheSameFrames) {
+    TwoNodeTrack(2.0f);
+    renderSettings.motionBlur = 4;
+    StartRender();
+    const int hostFrames = RunRender();
+    EXPECT_EQ(hostFrames, 61 * 4 + 1);
+    const fs::path folder = Folder("Track 0-1");
+    EXPECT_EQ(FileCount(folder), 61u + 2u);
+    const std::vector<int> greys = FrameGreys(folder, 61);
+    for (int k = 0; k < 61; ++k) {
+        int sum = 0;
+        for (int j = 0; j < 4; ++j) {
+            const double t = std::min((k * 4 + j) / 120.0, 2.0);
+            sum += GreyAt(TrackX(static_cast<float>(t), 2.0f));
+        }
+        EXPECT_EQ(greys[k], (sum + 2) / 4) << "frame " << k;
+    }
+    EXPECT_NE(Text(folder / "camera.json").find("\"motionBlur\": 4"), std::string::npos);
+}
+
+TEST_F(RenderSessionTest, RendersThatCannotStartLeaveAMessageAndChangeNothing) {
+    // One node.
+    Node(0.0f);
+    StartRender();
+    EXPECT_FALSE(RenderActive());
+    EXPECT_FALSE(trackManager.playing);
+    EXPECT_EQ(renderSession.message, "A render needs a track of two nodes or more.");
+    EXPECT_TRUE(renderSession.messageIsError);
+    // Two nodes that take no time.
+    Node(1.0f, 0.0f);
+    StartRender();
+    EXPECT_FALSE(RenderActive());
+    EXPECT_EQ(renderSession.message, "This track takes no time: give its nodes a time to render it.");
+    // A file where the renders' folder should be.
+    Current().nodes[1].time = 1.0f;
+    fs::create_directories(root);
+    std::ofstream(root / "Renders") << "not a folder";
+    StartRender();
+    EXPECT_FALSE(RenderActive());
+    EXPECT_FALSE(trackManager.playing);
+    EXPECT_EQ(renderSession.message,
+              "The folder " + renderRootFolder + " could not be made; nothing was rendered.");
+    EXPECT_TRUE(renderSession.messageIsError);
+    // While a track plays, a render does not start.
+    fs::remove(root / "Renders");
+    PlayTrack();
+    StartRender();
+    EXPECT_FALSE(RenderActive());
+}
+
+TEST_F(RenderSessionTest, APictureFormatThatCannotBeReadStopsTheRenderWithItsNumber) {
+    TwoNodeTrack(1.0f);
+    picture.format = 113; // A16B16G16R16F
+    StartRender();
+    RunRender();
+    EXPECT_TRUE(renderSession.messageIsError);
+    EXPECT_EQ(renderSession.message.find(
+                  "Render failed: the game draws in a picture format that cannot be rendered "
+                  "(Direct3D format 113). 0 frames are in "),
+              0u)
+        << renderSession.message;
+    EXPECT_FALSE(trackManager.playing);
+}
+
+TEST_F(RenderSessionTest, APictureThatCannotBeReadIsTakenAgainOnTheNextFrame) {
+    TwoNodeTrack(1.0f);
+    StartRender();
+    HostFrame();
+    picture.failReads = 3; // a device being reset, for instance
+    const int hostFrames = RunRender();
+    EXPECT_EQ(hostFrames, 31 + 3);
+    EXPECT_FALSE(renderSession.messageIsError) << renderSession.message;
+    const std::vector<int> greys = FrameGreys(Folder("Track 0-1"), 31);
+    for (int k = 0; k < 31; ++k) EXPECT_EQ(greys[k], GreyAt(TrackX(static_cast<float>(k / 30.0), 1.0f))) << k;
+}
+
+TEST_F(RenderSessionTest, APictureThatChangesSizeStopsTheRenderKeepingItsFrames) {
+    TwoNodeTrack(1.0f);
+    StartRender();
+    for (int i = 0; i < 11; ++i) HostFrame();
+    picture.width = pictureWidth * 2;
+    RunRender();
+    EXPECT_TRUE(renderSession.messageIsError);
+    EXPECT_NE(
+        renderSession.message.find("the game's picture changed size from 8 x 4 to 16 x 4. 10 frames are in"),
+        std::string::npos)
+        << renderSession.message;
+    for (int grey : FrameGreys(Folder("Track 0-1"), 10)) EXPECT_NE(grey, -1);
+}
+
+TEST_F(RenderSessionTest, AFrameThatCannotBeWrittenStopsTheRenderInRed) {
+    TwoNodeTrack(2.0f);
+    StartRender();
+    for (int i = 0; i < 6; ++i) HostFrame();
+    // The folder goes away under the render, as a full disk would refuse the next files.
+    fs::rename(Folder("Track 0-1"), Folder("moved"));
+    RunRender();
+    EXPECT_TRUE(renderSession.messageIsError);
+    EXPECT_NE(renderSession.message.find("Render failed: "), std::string::npos) << renderSession.message;
+    EXPECT_NE(renderSession.message.find("could not be written"), std::string::npos) << renderSession.message;
+    EXPECT_FALSE(trackManager.playing);
+    EXPECT_FALSE(RenderActive());
+}
+
+TEST_F(RenderSessionTest, TheRenderTrackHotkeyStartsARenderWhereThePlayTrackHotkeyWouldPlay) {
+    TwoNodeTrack(1.0f);
+    renderSettings.renderTrack = 0x7A;
+    struct Case {
+        bool overlayVisible, playing;
+        std::int32_t key;
+        bool renders;
+    } cases[] = {
+        {false, false, 0x7A, true},
+        {true, false, 0x7A, false}, // the overlay is shown: the RENDER button is there instead
+        {false, true, 0x7A, false}, // a track plays already
+        {false, false, 0x7B, false},
+    };
+    for (const Case& c : cases) {
+        ResetRenderSession();
+        StopTrack();
+        toolState.overlayVisible = c.overlayVisible;
+        if (c.playing) PlayTrack();
+        toolState.keyHeld[c.key] = 0;
+        OnKeyDown(static_cast<std::uintptr_t>(c.key));
+        EXPECT_EQ(RenderActive(), c.renders) << c.overlayVisible << c.playing << c.key;
+        StopTrack();
+        HostFrame();
+        RunRender();
+    }
+    // StopTrack's hotkey cancels a render.
+    toolState = ToolState{};
+    toolState.hotkeys.stopTrack = 0x77;
+    StartRender();
+    HostFrame();
+    OnKeyDown(0x77);
+    RunRender();
+    EXPECT_EQ(renderSession.message.find("Render stopped after 0 of 31 frames"), 0u) << renderSession.message;
+}
+
+TEST_F(RenderSessionTest, CameraJsonGivesTheWorldCameraAndTheCarWhenAttached) {
+    // Game state 3: the car at (10, 20, 5), turned a quarter turn (its x axis along world y).
+    HostWrite<std::int32_t>(HostCamera::hostGameState, 3);
+    const HostAddress placement = test::AllocateHostMemory(0x360);
+    const float position[4] = {10, 20, 5, 0};
+    const float rows[12] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
+    test::WriteHostBytes(placement + 0x320, position, sizeof position);
+    test::WriteHostBytes(placement + 0x330, rows, sizeof rows);
+    HostWrite<HostAddress>(HostCamera::hostCarPlacement, placement);
+    TwoNodeTrack(1.0f);
+    Current().mode = static_cast<std::int32_t>(CameraMode::AttachToCar);
+    StartRender();
+    RunRender();
+    const std::string json = Text(Folder("Track 0-1") / "camera.json");
+    EXPECT_NE(json.find("\"mode\": \"Attach to car\""), std::string::npos);
+    // Frame 30 rests on node 1, 10 along the car's x axis: 10 along world y from the car. The
+    // camera's axes are the car's: a quarter turn about z, (0, 0, 0.7071, 0.7071).
+    EXPECT_NE(json.find("{\"frame\": 30, \"file\": \"00030.png\", \"time\": 1, \"position\": [10, 30, 5], "
+                        "\"orientation\": [0, 0, 0.707106769, 0.707106769], \"fov\": 45, "
+                        "\"car\": [0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 20, 5, 1]}"),
+              std::string::npos)
+        << json.substr(json.size() > 900 ? json.size() - 900 : 0);
+}
+
+TEST_F(RenderSessionTest, PlaybackOptionsShapeTheMoveButARenderNeitherWaitsNorLoops) {
+    struct Case {
+        const char* name;
+        PlaybackOptions options;
+    } cases[] = {
+        {"ease in and out", {false, true, 0.0f, false, false}},
+        {"start delay", {false, false, 3.0f, false, false}},
+        {"loop", {true, false, 0.0f, false, false}},
+        {"all three", {true, true, 3.0f, false, false}},
+    };
+    TwoNodeTrack(1.0f);
+    int render = 0;
+    for (const Case& c : cases) {
+        playbackOptions = c.options;
+        StartRender();
+        ASSERT_TRUE(RenderActive()) << c.name;
+        const int hostFrames = RunRender();
+        ++render;
+        EXPECT_EQ(hostFrames, 31 + 1) << c.name; // no frames spent waiting, no second round
+        EXPECT_FALSE(trackManager.playing) << c.name;
+        const std::vector<int> greys = FrameGreys(Folder("Track 0-" + std::to_string(render)), 31);
+        for (int k = 0; k < 31; ++k) {
+            const float t = static_cast<float>(k / 30.0);
+            const float sampled = c.options.easeInOut ? EaseTime(t, 1.0f) : t;
+            EXPECT_EQ(greys[k], GreyAt(TrackX(sampled, 1.0f))) << c.name << ", frame " << k;
+        }
+    }
+    playbackOptions = PlaybackOptions{};
+}
+
+TEST_F(RenderSessionTest, ProgressTellsTheFrameAndTheTimeLeft) {
+    TwoNodeTrack(2.0f);
+    StartRender();
+    EXPECT_EQ(RenderProgressText(), "Rendering frame 1 of 61");
+    static double now = 0.0;
+    platform.renderHooks.seconds = [] { return now; };
+    renderSession.startSeconds = 0.0;
+    for (int i = 0; i < 11; ++i) HostFrame();
+    now = 2.0; // 10 frames in 2 s: 51 left take about 10 s
+    EXPECT_EQ(RenderProgressText(), "Rendering frame 11 of 61, about 10 s left");
+    now = 20.0;
+    EXPECT_EQ(RenderProgressText(), "Rendering frame 11 of 61, about 1 min 42 s left");
+}
+
+} // namespace
+} // namespace vistrane
