@@ -3,6 +3,8 @@
 // scenario's steps between callgrind's collection toggles, so that
 //   valgrind --tool=callgrind --collect-atstart=no vistrane_bench --count NAME STEPS
 // counts exactly the instructions of those steps (tools/bench.sh does this for every scenario).
+// With "--same-draw-data A B" it checks that two scenarios draw the same (an overlay frame and
+// its reference frame); exit status 0 when they do.
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
@@ -114,6 +116,26 @@ int Count(const std::string& name, long steps) {
     return 0;
 }
 
+// Runs one step of each scenario and tells whether both drew the same draw data.
+int SameDrawData(const std::string& first, const std::string& second) {
+    std::uint64_t hashes[2] = {};
+    const std::string names[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        const Scenario* scenario = FindScenario(names[i]);
+        if (!scenario) {
+            std::fprintf(stderr, "unknown scenario %s\n", names[i].c_str());
+            return 2;
+        }
+        scenario->setUp();
+        scenario->step();
+        hashes[i] = DrawDataHash();
+        scenario->tearDown();
+    }
+    const bool same = hashes[0] != 0 && hashes[0] == hashes[1];
+    std::printf("%s / %s: %s draw data\n", first.c_str(), second.c_str(), same ? "the same" : "DIFFERENT");
+    return same ? 0 : 1;
+}
+
 } // namespace
 
 } // namespace vistrane::bench
@@ -121,6 +143,7 @@ int Count(const std::string& name, long steps) {
 int main(int argc, char** argv) {
     using namespace vistrane::bench;
     if (argc == 4 && std::string(argv[1]) == "--count") return Count(argv[2], std::atol(argv[3]));
+    if (argc == 4 && std::string(argv[1]) == "--same-draw-data") return SameDrawData(argv[2], argv[3]);
     if (argc == 2 && std::string(argv[1]) == "--render-memory") return RenderMemory();
     for (const Scenario* s = scenarios; s->name; ++s) benchmark::RegisterBenchmark(s->name, RunScenario, s);
     benchmark::Initialize(&argc, argv);

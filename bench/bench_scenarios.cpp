@@ -1,6 +1,8 @@
 #include "bench_scenarios.h"
 #include "render_bench.h"
 
+#include "reference_frames.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +226,79 @@ void AboutTabSetUp() {
     OverlaySetUp(OverlayTab::About);
 }
 
+// The Materials tab with a filter typed that every name passes ("mat" is in CAR_MATERIAL_...).
+void MaterialsFilteredSetUp() {
+    OverlaySetUp(OverlayTab::Materials);
+    std::snprintf(toolState.materialFilter, sizeof toolState.materialFilter, "%s", "mat");
+    OverlayStep();
+}
+
+// The same widgets drawn with plain Dear ImGui calls (reference_frames.h).
+OverlayTab referenceTab = OverlayTab::Camera;
+const char* referenceFilter = "";
+
+void ReferenceSetUp(OverlayTab tab, const char* filter = "") {
+    referenceTab = tab;
+    referenceFilter = filter;
+    StartContext();
+    PrepareReferenceFrames(filter);
+    DrawReferenceFrame(tab);
+    DrawReferenceFrame(tab);
+}
+
+void ReferenceStep() {
+    DrawReferenceFrame(referenceTab);
+}
+
+void CameraReferenceSetUp() {
+    ReferenceSetUp(OverlayTab::Camera);
+}
+void TracksReferenceSetUp() {
+    ReferenceSetUp(OverlayTab::Tracks);
+}
+void MaterialsReferenceSetUp() {
+    ReferenceSetUp(OverlayTab::Materials);
+}
+void MaterialsFilteredReferenceSetUp() {
+    ReferenceSetUp(OverlayTab::Materials, "mat");
+}
+void MiscReferenceSetUp() {
+    ReferenceSetUp(OverlayTab::Misc);
+}
+void AboutReferenceSetUp() {
+    ReferenceSetUp(OverlayTab::About);
+}
+
+// --- The material list's walk with a filter, 1,000 host records ----------------------------------
+
+std::vector<HostAddress> walked;
+const char* walkFilter = "";
+
+void WalkSetUp(const char* filter) {
+    FlyingSetUp();
+    MakeHostMaterials(1000);
+    walkFilter = filter;
+    walked.reserve(1000);
+}
+void WalkEmptySetUp() {
+    WalkSetUp("");
+}
+void WalkXSetUp() {
+    WalkSetUp("x");
+}
+void WalkZzzSetUp() {
+    WalkSetUp("zzz");
+}
+void Walk0999SetUp() {
+    WalkSetUp("0999");
+}
+void WalkMatSetUp() {
+    WalkSetUp("mat");
+}
+void WalkStep() {
+    CollectHostMaterials(walkFilter, walked);
+}
+
 void DemoSetUp() {
     StartContext();
     for (int i = 0; i < 2; ++i) {
@@ -364,7 +439,19 @@ const Scenario scenarios[] = {
     {"overlay_materials", MaterialsTabSetUp, OverlayStep, OverlayTearDown},
     {"overlay_misc", MiscTabSetUp, OverlayStep, OverlayTearDown},
     {"overlay_about", AboutTabSetUp, OverlayStep, OverlayTearDown},
+    {"overlay_materials_filtered", MaterialsFilteredSetUp, OverlayStep, OverlayTearDown},
+    {"reference_camera", CameraReferenceSetUp, ReferenceStep, OverlayTearDown},
+    {"reference_tracks", TracksReferenceSetUp, ReferenceStep, OverlayTearDown},
+    {"reference_materials", MaterialsReferenceSetUp, ReferenceStep, OverlayTearDown},
+    {"reference_materials_filtered", MaterialsFilteredReferenceSetUp, ReferenceStep, OverlayTearDown},
+    {"reference_misc", MiscReferenceSetUp, ReferenceStep, OverlayTearDown},
+    {"reference_about", AboutReferenceSetUp, ReferenceStep, OverlayTearDown},
     {"demo_window", DemoSetUp, DemoStep, OverlayTearDown},
+    {"materials_walk_empty", WalkEmptySetUp, WalkStep, Nothing},
+    {"materials_walk_x", WalkXSetUp, WalkStep, Nothing},
+    {"materials_walk_zzz", WalkZzzSetUp, WalkStep, Nothing},
+    {"materials_walk_0999", Walk0999SetUp, WalkStep, Nothing},
+    {"materials_walk_mat", WalkMatSetUp, WalkStep, Nothing},
     {"load_track_100000", TrackFileSetUp, LoadTrackStep, TrackFileTearDown},
     {"read_bytes_100000", TrackFileSetUp, ReadBytesStep, TrackFileTearDown},
     {"autosave_10x1000", AutosaveSetUp, AutosaveStepOnce, AutosaveTearDown},
@@ -374,6 +461,36 @@ const Scenario scenarios[] = {
     {"render_copy_1080", RenderCopy1080SetUp, RenderCopyStep, RenderCopyTearDown},
     {nullptr, nullptr, nullptr, nullptr},
 };
+
+std::uint64_t DrawDataHash() {
+    const ImDrawData* data = ImGui::GetDrawData();
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](const void* bytes, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<const unsigned char*>(bytes)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    if (!data || !data->Valid) return 0;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            mix(&v.pos, sizeof v.pos);
+            mix(&v.uv, sizeof v.uv);
+            mix(&v.col, sizeof v.col);
+        }
+        mix(list->IdxBuffer.Data, sizeof(ImDrawIdx) * static_cast<std::size_t>(list->IdxBuffer.Size));
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback) continue;
+            mix(&cmd.ClipRect, sizeof cmd.ClipRect);
+            mix(&cmd.TextureId, sizeof cmd.TextureId);
+            mix(&cmd.VtxOffset, sizeof cmd.VtxOffset);
+            mix(&cmd.IdxOffset, sizeof cmd.IdxOffset);
+            mix(&cmd.ElemCount, sizeof cmd.ElemCount);
+        }
+    }
+    return hash;
+}
 
 const Scenario* FindScenario(const std::string& name) {
     for (const Scenario* s = scenarios; s->name; ++s)

@@ -22,4 +22,9 @@ struct Scenario {
 extern const Scenario scenarios[];
 const Scenario* FindScenario(const std::string& name);
 
+// A hash of the current context's draw data after ImGui::Render: every vertex (position, texture
+// coordinates, colour), every index and every draw command. Two frames with the same hash drew
+// the same pixels.
+std::uint64_t DrawDataHash();
+
 } // namespace vistrane::bench

@@ -28,7 +28,13 @@ count frame_all_inputs 2000
 count playback_4 2000
 count playback_10000 2000
 count demo_window 50
-for tab in camera tracks materials misc about; do count "overlay_$tab" 50; done
+for tab in camera tracks materials misc about; do
+  count "overlay_$tab" 50
+  count "reference_$tab" 50
+done
+count overlay_materials_filtered 50
+count reference_materials_filtered 50
+for filter in empty x zzz 0999 mat; do count "materials_walk_$filter" 50; done
 count read_bytes_100000 5
 count load_track_100000 5
 count frame_hidden_autosave_pending 2000
@@ -37,13 +43,28 @@ count autosave_10x1000 5
 count render_copy_720 5
 count render_copy_1080 5
 
+# A ratio to a reference frame means something only while both draw the same.
+echo
+for tab in camera tracks materials materials_filtered misc about; do
+  "$bench" --same-draw-data "overlay_$tab" "reference_$tab"
+done
+
 ratio() { awk -v a="${per_step[$1]}" -v b="${per_step[$2]}" 'BEGIN {printf "%.3f", a / b}'; }
+per_record() { awk -v a="${per_step[$1]}" 'BEGIN {printf "%.1f", a / 1000}'; }
 echo
 echo "Frame, overlay hidden, keyboard + mouse-look + pad polled: ${per_step[frame_hidden]} instructions (target <= 2000)"
 echo "Frame, overlay hidden, every input at once:               ${per_step[frame_all_inputs]} instructions"
 echo "Playback 10,000 nodes / 4 nodes:      $(ratio playback_10000 playback_4) (target <= 1.05)"
+echo "Overlay frame / the same widgets with plain Dear ImGui calls (target <= 1.05):"
 for tab in camera tracks materials misc about; do
-  echo "Overlay $tab tab / demo window:  $(ratio overlay_$tab demo_window) (target <= 0.5)"
+  echo "  $tab: $(ratio overlay_$tab reference_$tab)"
+done
+echo "  materials, filter \"mat\" typed: $(ratio overlay_materials_filtered reference_materials_filtered)"
+echo "Materials walk, 1,000 host records, instructions per record (target <= 200 with a filter):"
+echo "  empty $(per_record materials_walk_empty), \"x\" $(per_record materials_walk_x), \"zzz\" $(per_record materials_walk_zzz), \"0999\" $(per_record materials_walk_0999), \"mat\" $(per_record materials_walk_mat)"
+echo "Overlay frame / Dear ImGui's demo window (${per_step[demo_window]} instructions), for reference:"
+for tab in camera tracks materials misc about; do
+  echo "  $tab: $(ratio overlay_$tab demo_window)"
 done
 echo "Load 100,000-node track / read bytes: $(ratio load_track_100000 read_bytes_100000) (target <= 3)"
 echo "Frame while an autosave is pending / hidden frame:       $(ratio frame_hidden_autosave_pending frame_hidden)"

@@ -12,6 +12,7 @@ packages=(
   wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 xvfb xauth
   fonts-dejavu-core fonts-lato
   nlohmann-json3-dev
+  locales
   libstb-dev
   zip xz-utils ca-certificates cmark-gfm
 )

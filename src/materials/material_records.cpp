@@ -1,6 +1,7 @@
 // The host's material list, the material filter, first-selection copies and preset files.
 #include "materials/material_records.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -52,58 +53,111 @@ HostAddress NextHostMaterial(HostAddress record) {
 
 namespace {
 
-int Fold(char c) {
-    return std::tolower(static_cast<unsigned char>(c));
+// std::tolower of every byte value, in the locale of the moment: built at the start of each
+// walk with a filter, so that the walk folds each byte with one load instead of a library call
+// and still follows a locale set since the last walk exactly.
+struct CaseFold {
+    int byte[256];
+};
+
+void BuildCaseFold(CaseFold& fold) {
+    for (int b = 0; b < 256; ++b) fold.byte[b] = std::tolower(b);
 }
 
-// Whether the folded filter occurs in the name's first nameLength bytes.
-bool FoldedFilterMatches(const char* name, std::size_t nameLength, const int* filter,
-                         std::size_t filterLength) {
-    if (filterLength > nameLength) return false;
-    if (filterLength == 0) return true;
-    for (std::size_t start = 0; start + filterLength <= nameLength; ++start) {
-        std::size_t i = 0;
-        while (i < filterLength && Fold(name[start + i]) == filter[i]) ++i;
-        if (i == filterLength) return true;
-    }
-    return false;
+int Folded(const CaseFold& fold, char c) {
+    return fold.byte[static_cast<unsigned char>(c)];
 }
 
 constexpr std::size_t filterCapacity = sizeof ToolState::materialFilter;
 
-// The filter field's text folded once for a whole walk of the list.
-std::size_t FoldFilter(const char* filter, int (&folded)[filterCapacity]) {
-    std::size_t length = 0;
-    while (length < filterCapacity && filter[length] != '\0') {
-        folded[length] = Fold(filter[length]);
-        ++length;
+// The filter field's text folded once for a whole walk of the list, and the byte values where a
+// match can start: those whose fold is the filter's first folded byte (a letter's two cases,
+// mostly).
+struct FoldedFilter {
+    CaseFold fold;
+    int text[filterCapacity];
+    std::size_t length;
+    unsigned char starts[256];
+    std::size_t startCount;
+};
+
+void FoldFilter(const char* filter, FoldedFilter& folded) {
+    BuildCaseFold(folded.fold);
+    folded.length = 0;
+    while (folded.length < filterCapacity && filter[folded.length] != '\0') {
+        folded.text[folded.length] = Folded(folded.fold, filter[folded.length]);
+        ++folded.length;
     }
-    return length;
+    folded.startCount = 0;
+    // No name holds a NUL before its end, so byte 0 never starts a match.
+    for (int b = 1; b < 256; ++b)
+        if (folded.fold.byte[b] == folded.text[0])
+            folded.starts[folded.startCount++] = static_cast<unsigned char>(b);
+}
+
+// Whether the folded filter (not empty) occurs in the name's first nameLength bytes. Each place
+// where a match can start is found with memchr, then the rest of the filter is compared there.
+bool FoldedFilterMatches(const FoldedFilter& filter, const char* name, std::size_t nameLength) {
+    if (filter.length > nameLength) return false;
+    const std::size_t places = nameLength - filter.length + 1;
+    for (std::size_t s = 0; s < filter.startCount; ++s) {
+        const char* from = name;
+        std::size_t left = places;
+        while (const void* hit = std::memchr(from, filter.starts[s], left)) {
+            const char* at = static_cast<const char*>(hit);
+            std::size_t i = 1;
+            while (i < filter.length && Folded(filter.fold, at[i]) == filter.text[i]) ++i;
+            if (i == filter.length) return true;
+            left -= static_cast<std::size_t>(at - from) + 1;
+            from = at + 1;
+            if (left == 0) break;
+        }
+    }
+    return false;
 }
 
 } // namespace
 
 bool MaterialNameMatches(const char* name, const char* filter) {
-    int folded[filterCapacity];
-    const std::size_t filterLength = FoldFilter(filter, folded);
-    return FoldedFilterMatches(name, std::strlen(name), folded, filterLength);
+    if (filter[0] == '\0') return true;
+    FoldedFilter folded;
+    FoldFilter(filter, folded);
+    return FoldedFilterMatches(folded, name, std::strlen(name));
 }
 
 void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out) {
-    out.clear();
     if (filter[0] == '\0') {
-        // An empty filter matches every name: the names are not read at all.
-        ForEachHostMaterial([&](HostAddress record) { out.push_back(record); });
+        // An empty filter matches every name: the names are not read at all. The records go
+        // straight into the vector's storage, which keeps its size from frame to frame and
+        // doubles when the list outgrows it; one comparison per record covers both the storage's
+        // end and the walk's limit of maxHostMaterials.
+        std::size_t size = std::max<std::size_t>(out.capacity(), 64);
+        out.resize(size);
+        HostAddress* slots = out.data();
+        std::size_t limit = std::min<std::size_t>(size, maxHostMaterials);
+        std::size_t count = 0;
+        for (HostAddress record = FirstHostMaterial(); record != 0; record = NextHostMaterial(record)) {
+            if (count == limit) {
+                if (limit == maxHostMaterials) break;
+                size *= 2;
+                out.resize(size);
+                slots = out.data();
+                limit = std::min<std::size_t>(size, maxHostMaterials);
+            }
+            slots[count++] = record;
+        }
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(count), out.end());
         return;
     }
-    int folded[filterCapacity];
-    const std::size_t filterLength = FoldFilter(filter, folded);
+    out.clear();
+    FoldedFilter folded;
+    FoldFilter(filter, folded);
     ForEachHostMaterial([&](HostAddress record) {
         const char* name = HostPointer<const char>(record + HostMaterial::name);
         const void* end = std::memchr(name, '\0', HostMaterial::nameSize);
         const std::size_t length =
             end ? static_cast<std::size_t>(static_cast<const char*>(end) - name) : HostMaterial::nameSize;
-        if (FoldedFilterMatches(name, length, folded, filterLength)) out.push_back(record);
+        if (FoldedFilterMatches(folded, name, length)) out.push_back(record);
     });
 }
 
@@ -115,6 +169,14 @@ void ForgetUnlistedMaterial() {
          record = NextHostMaterial(record), ++count) {
         if (record == selected) return;
     }
+    toolState.selectedMaterial = 0;
+    toolState.resetMaterialPopupOpen = false;
+}
+
+void ForgetUnlistedMaterial(const std::vector<HostAddress>& everyRecord) {
+    const HostAddress selected = toolState.selectedMaterial;
+    if (selected == 0) return;
+    if (std::find(everyRecord.begin(), everyRecord.end(), selected) != everyRecord.end()) return;
     toolState.selectedMaterial = 0;
     toolState.resetMaterialPopupOpen = false;
 }

@@ -67,7 +67,8 @@ template <class Visit> void ForEachHostMaterial(Visit&& visit) {
     }
 }
 
-// Whether `filter` occurs anywhere in `name`, ignoring ASCII letter case; an empty filter
+// Whether `filter` occurs anywhere in `name`, ignoring letter case as std::tolower folds it in the
+// current locale (ASCII letters in the "C" locale); an empty filter
 // matches every name. The filter is read as the filter field holds it: at most its first 256
 // bytes. CollectHostMaterials matches each record's name this way.
 bool MaterialNameMatches(const char* name, const char* filter);
@@ -81,6 +82,9 @@ void CollectHostMaterials(const char* filter, std::vector<HostAddress>& out);
 // The "Reset" popup, which asks about that material, closes with it. The filter plays no part:
 // a selection that the filter hides is still in the list.
 void ForgetUnlistedMaterial();
+// The same check against `everyRecord`, the records that CollectHostMaterials listed without a
+// filter this frame (the whole list, up to the same bound), instead of a second walk of the list.
+void ForgetUnlistedMaterial(const std::vector<HostAddress>& everyRecord);
 
 // Makes `record` the selected material; the first selection of each key keeps a copy of the
 // whole record in toolState.materialSnapshots.

@@ -43,7 +43,9 @@ void ColourField(const char* label, HostAddress record, std::uint32_t colour) {
     }
 }
 
-void DrawMaterialList() {
+// Draws the filter field and the list. Returns the records listed when no filter is typed (then
+// every record of the host's list), else null.
+const std::vector<HostAddress>* DrawMaterialList() {
     ImGui::TextUnformatted("Filter:");
     ImGui::SameLine();
     ImGui::InputText("##Filter", toolState.materialFilter, sizeof toolState.materialFilter);
@@ -70,6 +72,7 @@ void DrawMaterialList() {
             ImGui::PopID();
         }
     }
+    return toolState.materialFilter[0] == '\0' ? &shown : nullptr;
 }
 
 void DrawMaterialEditor(HostAddress record) {
@@ -96,14 +99,21 @@ void DrawMaterialEditor(HostAddress record) {
 } // namespace
 
 void DrawMaterialsTab() {
-    ForgetUnlistedMaterial();
     ImGui::Columns(2, nullptr, false);
     ImGui::SetColumnOffset(1, ImGui::GetColumnOffset(0) + 250.0f);
 
+    const std::vector<HostAddress>* everyRecord = nullptr;
     if (ImGui::BeginChild("##MaterialList", ImGui::GetContentRegionAvail(), ImGuiChildFlags_None, 0)) {
-        DrawMaterialList();
+        everyRecord = DrawMaterialList();
     }
     ImGui::EndChild();
+    // The selection is checked against the live list before anything below reads it (the list
+    // above only ever selects a listed record): against the list's own walk when that took every
+    // record, else by a walk of its own.
+    if (everyRecord)
+        ForgetUnlistedMaterial(*everyRecord);
+    else
+        ForgetUnlistedMaterial();
 
     ImGui::NextColumn();
 

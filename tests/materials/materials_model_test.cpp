@@ -1,7 +1,11 @@
 // The material list walk, the filter, first-selection copies, reset and the preset file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +130,153 @@ TEST_F(MaterialsModelTest, CollectKeepsTheMatchingRecordsInListOrder) {
     EXPECT_EQ(shown, records);
     CollectHostMaterials("bodyx", shown);
     EXPECT_TRUE(shown.empty());
+}
+
+// The filter as the tab promises it: the filter's bytes occur somewhere in the name's bytes
+// (up to its terminator or the field's end), each pair compared after std::tolower.
+bool TolowerMatches(const std::string& name, const std::string& filter) {
+    if (filter.size() > name.size()) return false;
+    for (std::size_t start = 0; start + filter.size() <= name.size(); ++start) {
+        std::size_t i = 0;
+        while (i < filter.size() && std::tolower(static_cast<unsigned char>(name[start + i])) ==
+                                        std::tolower(static_cast<unsigned char>(filter[i])))
+            ++i;
+        if (i == filter.size()) return true;
+    }
+    return false;
+}
+
+TEST_F(MaterialsModelTest, CollectMatchesWhereverTheFilterStartsAndNeverPastTheField) {
+    struct Case {
+        std::string name;
+        const char* filter;
+    };
+    const Case cases[] = {
+        {"aaab", "aab"},
+        {"abababc", "ababc"},
+        {"xX", "xx"},
+        {"Mat_MAT", "mat_m"},
+        {"endsWithX", "x"},
+        {"endsWithX", "hx"},
+        {"x", "xy"},
+        {"CAR_MATERIAL_0999", "0999"},
+        {"CAR_MATERIAL_0999", "09990"},
+        {"0_0_0_1", "0_1"},
+        {"ab", "b"},
+        {std::string(27, 'z') + "b", "zb"},
+        {std::string(28, 'q'), "qq"},
+        {std::string(27, 'q') + "b", "bY"}, // the byte after the field is not part of the name
+    };
+    std::vector<HostAddress> records;
+    for (const Case& c : cases) {
+        records.push_back(MakeMaterialList({{"", 1}})[0]);
+        test::WriteHostBytes(records.back() + HostMaterial::name, c.name.data(), c.name.size());
+        HostWrite<std::uint8_t>(records.back() + HostMaterial::values, 'Y');
+    }
+    // One list of all of them, in order.
+    HostAddress previousLink = HostGame::hostMaterialList;
+    for (const HostAddress record : records) {
+        HostWrite<HostAddress>(previousLink, record + HostMaterial::link);
+        previousLink = record + HostMaterial::link;
+    }
+    HostWrite<HostAddress>(previousLink, HostGame::hostMaterialList);
+
+    std::vector<HostAddress> shown;
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE(std::string(cases[c].name) + " / " + cases[c].filter);
+        CollectHostMaterials(cases[c].filter, shown);
+        std::vector<HostAddress> expected;
+        for (std::size_t r = 0; r < records.size(); ++r)
+            if (TolowerMatches(cases[r].name.substr(0, HostMaterial::nameSize), cases[c].filter))
+                expected.push_back(records[r]);
+        EXPECT_EQ(shown, expected);
+    }
+}
+
+// Every byte of a name against every byte of a filter: the same verdict as std::tolower gives,
+// in the C locale, in C.UTF-8 and in two single-byte locales whose cases differ from ASCII's
+// (German Latin-1 folds 0xC0-0xDE, Turkish Latin-5 folds 'I' to a dotless i), also after the locale
+// changed between two walks.
+TEST_F(MaterialsModelTest, CollectFoldsEveryByteAsTolowerDoesInTheLocaleOfTheMoment) {
+    // The two single-byte locales are built from the system's locale sources into a folder of
+    // this test's own (tools/setup.sh installs them with the package "locales").
+    const std::string locales = folderText + "/locales";
+    std::filesystem::create_directories(locales);
+    for (const char* locale : {"de_DE ISO-8859-1 de_DE.ISO-8859-1", "tr_TR ISO-8859-9 tr_TR.ISO-8859-9"}) {
+        char input[16], charmap[16], name[32];
+        ASSERT_EQ(std::sscanf(locale, "%15s %15s %31s", input, charmap, name), 3);
+        const std::string command = std::string("localedef -i ") + input + " -f " + charmap + " '" + locales +
+                                    "/" + name + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    ::setenv("LOCPATH", locales.c_str(), 1);
+
+    std::vector<HostAddress> records;
+    for (int b = 1; b < 256; ++b)
+        records.push_back(MakeMaterialList({{"", static_cast<std::uint32_t>(b)}})[0]);
+    HostAddress previousLink = HostGame::hostMaterialList;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const char name[2] = {static_cast<char>(i + 1), 'q'};
+        test::WriteHostBytes(records[i] + HostMaterial::name, name, sizeof name);
+        HostWrite<HostAddress>(previousLink, records[i] + HostMaterial::link);
+        previousLink = records[i] + HostMaterial::link;
+    }
+    HostWrite<HostAddress>(previousLink, HostGame::hostMaterialList);
+
+    std::vector<HostAddress> shown;
+    for (const char* locale : {"de_DE.ISO-8859-1", "C", "tr_TR.ISO-8859-9", "C.UTF-8", "de_DE.ISO-8859-1"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr);
+        int differences = 0;
+        for (int c = 1; c < 256; ++c) {
+            const char filter[3] = {static_cast<char>(c), 'Q', '\0'};
+            CollectHostMaterials(filter, shown);
+            std::vector<HostAddress> expected;
+            for (int b = 1; b < 256; ++b)
+                if (std::tolower(b) == std::tolower(c))
+                    expected.push_back(records[static_cast<std::size_t>(b - 1)]);
+            if (shown != expected && ++differences <= 3) ADD_FAILURE() << "filter byte " << c;
+        }
+        EXPECT_EQ(differences, 0);
+    }
+    // The locales really differ where this test needs them to.
+    ASSERT_NE(std::setlocale(LC_CTYPE, "tr_TR.ISO-8859-9"), nullptr);
+    EXPECT_EQ(std::tolower('I'), 0xFD);
+    CollectHostMaterials("i", shown); // i and its capital, the dotted 0xDD, but not I
+    EXPECT_EQ(shown, (std::vector<HostAddress>{records['i' - 1], records[0xDD - 1]}));
+    ASSERT_NE(std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1"), nullptr);
+    CollectHostMaterials("\xE0", shown); // a with grave finds its capital, 0xC0
+    EXPECT_EQ(shown, (std::vector<HostAddress>{records[0xC0 - 1], records[0xE0 - 1]}));
+    std::setlocale(LC_CTYPE, "C");
+    ::unsetenv("LOCPATH");
+}
+
+// With no filter every record is listed, however many there are and whatever the vector held.
+TEST_F(MaterialsModelTest, CollectWithoutAFilterListsEveryRecordToTheBound) {
+    std::vector<HostAddress> shown;
+    for (const std::size_t count : {0u, 1u, 63u, 64u, 65u, 300u, 5u}) {
+        SCOPED_TRACE(count);
+        test::ResetFakeHost();
+        std::vector<HostAddress> records;
+        HostAddress previousLink = HostGame::hostMaterialList;
+        for (std::size_t i = 0; i < count; ++i) {
+            records.push_back(AllocateHostMemory(HostMaterial::size));
+            HostWrite<HostAddress>(previousLink, records.back() + HostMaterial::link);
+            previousLink = records.back() + HostMaterial::link;
+        }
+        HostWrite<HostAddress>(previousLink, HostGame::hostMaterialList);
+        CollectHostMaterials("", shown);
+        EXPECT_EQ(shown, records);
+    }
+    // A list that never returns to its head stops at the bound.
+    const std::vector<HostAddress> records = MakeMaterialList({{"A", 1}, {"B", 2}});
+    HostWrite<HostAddress>(records[1] + HostMaterial::link, records[0] + HostMaterial::link);
+    CollectHostMaterials("", shown);
+    ASSERT_EQ(shown.size(), maxHostMaterials);
+    EXPECT_EQ(shown[0], records[0]);
+    EXPECT_EQ(shown[maxHostMaterials - 1], records[1]);
+    CollectHostMaterials("a", shown);
+    EXPECT_EQ(shown.size(), maxHostMaterials / 2);
 }
 
 TEST_F(MaterialsModelTest, SnapshotIsTakenAtTheFirstSelectionOnly) {
