@@ -13,7 +13,7 @@
 #include "overlay/overlay_widgets.h"
 #include "render/render_model.h"
 #include "render/render_session.h"
-#include "settings/profile_writer.h"
+#include "common/profile_writer.h"
 #include "settings/settings_file.h"
 #include "support/ui_harness.h"
 #include "tracks/track_test_support.h"

@@ -9,6 +9,7 @@
 
 #include "camera/camera_override.h"
 #include "camera/free_camera.h"
+#include "common/platform.h"
 #include "common/tool_state.h"
 #include "host/frame_update.h"
 #include "shot/shot_settings.h"
