@@ -321,7 +321,8 @@ TEST_F(TrackFilesTest, SavingOverAFileKeepsWhatItReplacedInTheBackupFolder) {
 
     // The Load popup lists the Backup folder as an entry that does not load.
     EXPECT_FALSE(Load("Backup"));
-    EXPECT_NE(std::find(trackFileList.begin(), trackFileList.end(), "Backup"), trackFileList.end());
+    EXPECT_NE(std::find(trackPopups.fileList.begin(), trackPopups.fileList.end(), "Backup"),
+              trackPopups.fileList.end());
 }
 
 TEST_F(TrackFilesTest, ASaveThatCannotKeepItsBackupChangesNothing) {
