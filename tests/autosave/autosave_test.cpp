@@ -76,13 +76,7 @@ class AutosaveTest : public test::TrackTest {
         test::RemoveTree(folder.string());
     }
 
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return test::FolderNames(folder); }
     Bytes ReadBytes(const std::string& name) const {
         std::ifstream in(folder / name, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
