@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
 
     ResetTrackManager();
-    trackFileList = {"input.bin"};
+    trackPopups.fileList = {"input.bin"};
     const std::size_t tracksBefore = trackManager.tracks.size();
     const bool loaded = LoadTrackFile(0);
     if (!loaded) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/atomic_file.h"
+#include "common/path_separator.h"
 #include "common/tool_lock.h"
 #include "materials/material_records.h"
 #include "tracks/track_changes.h"
@@ -27,12 +28,6 @@ constexpr char prefix[] = "autosave ";
 constexpr std::size_t prefixLength = sizeof prefix - 1;
 constexpr std::size_t stampLength = 15; // YYYYMMDD-HHMMSS
 constexpr std::size_t longestTrackName = 150;
-
-#ifdef _WIN32
-constexpr char separator = '\\';
-#else
-constexpr char separator = '/';
-#endif
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';

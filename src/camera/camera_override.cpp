@@ -4,6 +4,7 @@
 
 #include "common/exception_boundary.h"
 #include "common/tool_lock.h"
+#include "common/platform.h"
 #include "common/tool_state.h"
 #include "tracks/track_manager.h"
 

@@ -4,17 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/path_separator.h"
 #include "common/platform.h"
 
 namespace vistrane {
 
 namespace {
-
-#ifdef _WIN32
-constexpr char separator = '\\';
-#else
-constexpr char separator = '/';
-#endif
 
 constexpr char tempSuffix[] = ".saving";
 
@@ -95,7 +90,7 @@ void RemoveLeftoverTempFiles(const std::string& folder) {
     std::vector<std::string> names;
     if (!platform.listFolder(folder.c_str(), &names)) return;
     for (const std::string& name : names) {
-        if (IsTempFileName(name)) platform.removeFile((folder + separator + name).c_str());
+        if (IsTempFileName(name)) platform.removeFile((folder + pathSeparator + name).c_str());
     }
 }
 

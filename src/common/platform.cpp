@@ -3,8 +3,6 @@
 #include "common/platform_files.h"
 #include "common/profile_writer.h"
 
-#include <chrono>
-
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <cerrno>
@@ -46,32 +44,28 @@ std::int32_t MakeRenderFolderPortable(const char* path) {
     return 2;
 #endif
 }
-double SteadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 const Platform defaultPlatform = {
-    NoCursor,                                                            // getCursorPos
-    IgnoreSetCursor,                                                     // setCursorPos
-    IgnoreShowCursor,                                                    // showCursor
-    NoGamepad,                                                           // getGamepadState
-    WriteProfileStringPortable,                                          // writeProfileString
-    IgnoreLink,                                                          // openLink
-    NotConsumed,                                                         // overlayWndProcHandler
-    NotConsumed,                                                         // callPreviousWndProc
-    {nullptr, nullptr},                                                  // hostFunctions
-    {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork},            // overlayHooks
-    NoFontResource,                                                      // loadFontResource
-    WriteFilePortable,                                                   // writeFile
-    CommitFilePortable,                                                  // commitFile
-    ReplaceFilePortable,                                                 // replaceFile
-    RemoveFilePortable,                                                  // removeFile
-    MakeFolderPortable,                                                  // makeFolder
-    ListFolderPortable,                                                  // listFolder
-    ClockSecondsPortable,                                                // clockSeconds
-    LocalTimePortable,                                                   // localTime
-    {NoPicture, MakeRenderFolderPortable, SteadySeconds, NoOverlayWork}, // renderHooks
+    NoCursor,                                                 // getCursorPos
+    IgnoreSetCursor,                                          // setCursorPos
+    IgnoreShowCursor,                                         // showCursor
+    NoGamepad,                                                // getGamepadState
+    WriteProfileStringPortable,                               // writeProfileString
+    IgnoreLink,                                               // openLink
+    NotConsumed,                                              // overlayWndProcHandler
+    NotConsumed,                                              // callPreviousWndProc
+    {nullptr, nullptr},                                       // hostFunctions
+    {NoOverlay, NoOverlayWork, NoOverlayWork, NoOverlayWork}, // overlayHooks
+    NoFontResource,                                           // loadFontResource
+    WriteFilePortable,                                        // writeFile
+    CommitFilePortable,                                       // commitFile
+    ReplaceFilePortable,                                      // replaceFile
+    RemoveFilePortable,                                       // removeFile
+    MakeFolderPortable,                                       // makeFolder
+    ListFolderPortable,                                       // listFolder
+    ClockSecondsPortable,                                     // clockSeconds
+    LocalTimePortable,                                        // localTime
+    {NoPicture, MakeRenderFolderPortable, NoOverlayWork},     // renderHooks
 };
 
 } // namespace

@@ -73,8 +73,6 @@ struct RenderHooks {
     bool (*readPicture)(void* device, void (*use)(const SurfacePixels& pixels, void* context), void* context);
     // Makes one folder: 0 made, 1 a folder of that name exists already, 2 it cannot be made.
     std::int32_t (*makeFolder)(const char* path);
-    // Seconds on a clock that never goes back.
-    double (*seconds)();
     // Lets go of what readPicture keeps between frames on the device (before a device Reset).
     void (*releaseSurfaces)();
 };
@@ -128,7 +126,7 @@ struct Platform {
     double (*clockSeconds)();
     // The local date and time now.
     void (*localTime)(LocalTime* time);
-    // Reading the host's picture, making folders and the clock, for renders.
+    // Reading the host's picture and making folders, for renders.
     RenderHooks renderHooks;
 };
 

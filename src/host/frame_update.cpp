@@ -97,8 +97,6 @@ void ToolFrame(void* device) {
 
 } // namespace
 
-OverlayHooks& overlayHooks = platform.overlayHooks;
-
 std::int32_t FrameUpdate(void* device, EndSceneFunction hostEndScene) {
     AbsorbExceptions([device] {
         ToolLock lock(ToolMutex());

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "common/platform.h"
 #include "host/host_game.h"
 
 namespace vistrane {
@@ -11,10 +10,6 @@ namespace vistrane {
 namespace HostFrame {
 constexpr HostAddress hostStateByte = 0x982C50; // byte; mouse-look re-anchors when it turns zero or nonzero
 } // namespace HostFrame
-
-// The overlay's part of a frame is an entry of the platform table (platform.overlayHooks); this
-// is the same record under its former name.
-extern OverlayHooks& overlayHooks;
 
 #if defined(__i386__)
 #define VISTRANE_STDCALL __attribute__((stdcall))

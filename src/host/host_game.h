@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "common/host_memory.h"
-#include "common/platform.h"
 
 namespace vistrane {
 
@@ -23,9 +22,5 @@ constexpr HostAddress hostLookAt = 0x6CF0A0;          // cdecl (float* out, eye,
 constexpr HostAddress hostMaterialList = 0x91C170;    // head of the circular material list
 constexpr HostAddress hostRemoveTireSkids = 0x7451A0; // cdecl, no arguments
 } // namespace HostGame
-
-// The host functions are entries of the platform table (platform.hostFunctions); this is the
-// same record under its former name.
-extern HostFunctions& hostFunctions;
 
 } // namespace vistrane

@@ -9,7 +9,6 @@
 
 #include "common/platform.h"
 #include "host/startup.h"
-#include "overlay/overlay_lifecycle.h"
 
 namespace vistrane {
 

@@ -8,6 +8,7 @@
 
 #include "common/atomic_file.h"
 #include "common/little_endian.h"
+#include "common/path_separator.h"
 #include "common/tool_state.h"
 
 namespace vistrane {
@@ -19,12 +20,6 @@ const char* materialFolder = "scripts/Vistrane/Materials";
 #endif
 
 namespace {
-
-#ifdef _WIN32
-constexpr char pathSeparator = '\\';
-#else
-constexpr char pathSeparator = '/';
-#endif
 
 // The chunk header of a preset file.
 constexpr std::uint32_t presetChunkId = 0x00135200;

@@ -7,6 +7,7 @@
 #include "imgui.h"
 #include "overlay/main_window.h"
 #include "overlay/overlay_config.h"
+#include "overlay/overlay_widgets.h"
 #include "settings/settings_file.h"
 
 namespace vistrane {

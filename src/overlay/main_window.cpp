@@ -5,6 +5,7 @@
 #include "overlay/about_tab.h"
 #include "overlay/camera_tab.h"
 #include "overlay/overlay_config.h"
+#include "overlay/overlay_widgets.h"
 #include "shot/shot_overlay.h"
 #include "shot/shot_window.h"
 #include "render/render_window.h"

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "common/tool_state.h"
-#include "overlay/overlay_widgets.h"
 
 namespace vistrane {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/platform.h"
 #include "common/tool_state.h"
 #include "imgui.h"
 
@@ -17,7 +18,6 @@ ImVec4 ColourFromBytes(int r, int g, int b, int a) {
 
 } // namespace
 
-FontData (*&loadFontResource)(int resourceId) = platform.loadFontResource;
 const char* overlayIniPath = "scripts\\Vistrane\\imgui.ini";
 
 const OverlayFontEntry overlayFonts[overlayFontCount] = {

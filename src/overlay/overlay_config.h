@@ -7,7 +7,6 @@
 
 #include <cstddef>
 
-#include "common/platform.h"
 #include "overlay/font_atlas.h"
 
 struct ImFont;
@@ -18,10 +17,6 @@ namespace vistrane {
 // The resource numbers of the two embedded TrueType faces.
 constexpr int fontResourceBody = 104;    // bold sans-serif body face
 constexpr int fontResourceDisplay = 110; // heavy, wide display face (the header)
-
-// The font loader is an entry of the platform table (platform.loadFontResource); this is the same
-// entry under its former name.
-extern FontData (*&loadFontResource)(int resourceId);
 
 // The layout file that Dear ImGui reads and writes, relative to the host's working directory.
 // Tests set it to nullptr (no layout file) or to a file of their own before configuring.

@@ -88,17 +88,10 @@ std::int32_t MakeFolderWin32(const char* path) {
     return 2;
 }
 
-double PerformanceSeconds() {
-    LARGE_INTEGER frequency, count;
-    if (!QueryPerformanceFrequency(&frequency) || !QueryPerformanceCounter(&count) || frequency.QuadPart == 0)
-        return static_cast<double>(GetTickCount()) / 1000.0;
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 } // namespace
 
 RenderHooks Win32RenderHooks() {
-    return RenderHooks{ReadBackBuffer, MakeFolderWin32, PerformanceSeconds, ReleaseRenderCapture};
+    return RenderHooks{ReadBackBuffer, MakeFolderWin32, ReleaseRenderCapture};
 }
 
 void ReleaseRenderCapture() {

@@ -1,4 +1,4 @@
-// The render's Direct3D 9 and Win32 side: reading the host's back buffer, making folders, the clock.
+// The render's Direct3D 9 and Win32 side: reading the host's back buffer and making folders.
 #pragma once
 
 #include "common/platform.h"

@@ -6,6 +6,7 @@
 #include "camera/camera_override.h"
 #include "camera/free_camera.h"
 #include "common/math.h"
+#include "common/path_separator.h"
 #include "host/host_game.h"
 #include "render/png_file.h"
 #include "tracks/track_playback.h"
@@ -13,12 +14,6 @@
 namespace vistrane {
 
 namespace {
-
-#ifdef _WIN32
-constexpr char separator = '\\';
-#else
-constexpr char separator = '/';
-#endif
 
 // Frame buffers beyond one per worker: frames waiting in the queue.
 constexpr std::int32_t queuedFrames = 2;
@@ -92,7 +87,7 @@ bool BeginFrames(std::int32_t width, std::int32_t height, std::string& error) {
     r.description.width = width;
     r.description.height = height;
     const std::int32_t workers = EncoderWorkerCount();
-    if (!StartEncoder(r.encoder, r.folder + separator, width, height, workers, workers + queuedFrames,
+    if (!StartEncoder(r.encoder, r.folder + pathSeparator, width, height, workers, workers + queuedFrames,
                       WritePngFile)) {
         error = "no thread could be started to write the frames";
         return false;
@@ -208,7 +203,8 @@ void CompleteRender() {
     }
     RenderDescription written = r.description;
     written.frameCount = status.written;
-    filesWritten = WriteTextFile(r.folder + separator + "render.txt", RenderText(written)) && filesWritten;
+    filesWritten =
+        WriteTextFile(r.folder + pathSeparator + "render.txt", RenderText(written)) && filesWritten;
     if (!filesWritten && r.end != RenderEnd::Failed) {
         r.end = RenderEnd::Failed;
         r.failure = "render.txt or camera.json could not be written (is the disk full?)";
@@ -275,11 +271,11 @@ void StartRender() {
         return;
     }
 
-    if (!MakeFolders(renderRootFolder + separator)) {
+    if (!MakeFolders(renderRootFolder + pathSeparator)) {
         Refuse("The folder " + renderRootFolder + " could not be made; nothing was rendered.");
         return;
     }
-    const std::string base = renderRootFolder + separator + RenderFolderBase(track->name);
+    const std::string base = renderRootFolder + pathSeparator + RenderFolderBase(track->name);
     std::string folder;
     for (std::int32_t n = 1; n <= 100000 && folder.empty(); ++n) {
         const std::string candidate = RenderFolderName(base, n);
@@ -294,7 +290,7 @@ void StartRender() {
         Refuse("No new render folder could be made in " + renderRootFolder + ".");
         return;
     }
-    std::FILE* cameraFile = std::fopen((folder + separator + "camera.json").c_str(), "wb");
+    std::FILE* cameraFile = std::fopen((folder + pathSeparator + "camera.json").c_str(), "wb");
     if (!cameraFile) {
         Refuse("No file could be written in " + folder + "; nothing was rendered.");
         return;
@@ -318,7 +314,7 @@ void StartRender() {
     r.failedReads = 0;
     r.lastTrackSpeed = 1.0f;
     r.cameraFile = cameraFile;
-    r.startSeconds = platform.renderHooks.seconds();
+    r.startSeconds = platform.clockSeconds();
     r.end = RenderEnd::Complete;
     r.failure.clear();
     r.message.clear();
@@ -412,7 +408,7 @@ std::string RenderProgressText() {
             r.framesTaken < r.description.frameCount ? r.framesTaken + 1 : r.description.frameCount;
         std::string text = "Rendering frame " + std::to_string(current) + " of " + total;
         if (r.framesTaken > 0) {
-            const double elapsed = platform.renderHooks.seconds() - r.startSeconds;
+            const double elapsed = platform.clockSeconds() - r.startSeconds;
             const double left = elapsed / static_cast<double>(r.framesTaken) *
                                 static_cast<double>(r.description.frameCount - r.framesTaken);
             if (left >= 0.0 && std::isfinite(left)) text += ", about " + DurationText(left) + " left";

@@ -7,6 +7,7 @@
 #include "imgui.h"
 #include "overlay/main_window.h"
 #include "overlay/overlay_config.h"
+#include "overlay/overlay_widgets.h"
 #include "shot/shot_settings.h"
 #include "tracks/playback_options.h"
 #include "tracks/track_manager.h"

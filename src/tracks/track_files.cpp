@@ -24,10 +24,6 @@ std::string trackFolder = "scripts/Vistrane/Tracks";
 #endif
 
 TrackPopupState trackPopups;
-char (&trackFileName)[64] = trackPopups.fileName;
-std::vector<std::string>& trackFileList = trackPopups.fileList;
-std::int32_t& selectedFile = trackPopups.selectedFile;
-const char*& trackMessage = trackPopups.message;
 
 namespace {
 

@@ -27,12 +27,6 @@ struct TrackPopupState {
 };
 extern TrackPopupState trackPopups;
 
-// The members of trackPopups under their former names.
-extern char (&trackFileName)[64];
-extern std::vector<std::string>& trackFileList;
-extern std::int32_t& selectedFile;
-extern const char*& trackMessage;
-
 // Writes the current track to trackFolder/name.bin, replacing an existing file, which is kept
 // first as trackFolder/Backup/name.bin (replacing an older backup). The new file takes the old
 // one's place in one step once it is whole on the disk. False when there is no current track or

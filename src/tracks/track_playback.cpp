@@ -296,24 +296,6 @@ void StopTrack() {
     EndPlayback();
 }
 
-void AdvancePlayback() {
-    CameraTrack* track = trackManager.playingTrack;
-    if (!trackManager.playing || !track) return;
-    if (track->nodes.size() < 2) {
-        // The track lost its nodes while playing; there is nothing left to play.
-        EndPlayback();
-        return;
-    }
-    const TrackSample sample = SampleTrack(*track);
-    PlaybackCamera& camera = trackManager.playbackCamera;
-    camera.orientation = sample.orientation;
-    camera.position = sample.position;
-    camera.transform = TransformFromPose(camera.orientation, camera.position);
-    camera.fov = sample.fov;
-    trackManager.playbackCameraSet = true;
-    HostWrite<float>(HostGame::hostGameSpeed, sample.speed);
-}
-
 namespace {
 
 // A sample into the playback camera and the host game speed, as every frame of playback stores it.
@@ -328,6 +310,17 @@ void StorePlayed(const TrackSample& sample) {
 }
 
 } // namespace
+
+void AdvancePlayback() {
+    CameraTrack* track = trackManager.playingTrack;
+    if (!trackManager.playing || !track) return;
+    if (track->nodes.size() < 2) {
+        // The track lost its nodes while playing; there is nothing left to play.
+        EndPlayback();
+        return;
+    }
+    StorePlayed(SampleTrack(*track));
+}
 
 TrackSample AdvancePlaybackTo(float clock) {
     CameraTrack* track = trackManager.playingTrack;

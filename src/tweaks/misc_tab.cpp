@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/platform.h"
 #include "common/tool_state.h"
 #include "imgui.h"
 #include "overlay/overlay_config.h"

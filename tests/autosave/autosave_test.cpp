@@ -76,13 +76,7 @@ class AutosaveTest : public test::TrackTest {
         test::RemoveTree(folder.string());
     }
 
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return test::FolderNames(folder); }
     Bytes ReadBytes(const std::string& name) const {
         std::ifstream in(folder / name, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -329,7 +323,7 @@ TEST_F(AutosaveTest, EditsInTheTracksTabAndItsPopupsAreChangesToo) {
     EXPECT_FLOAT_EQ(CurrentTrack()->nodes[0].speed, 1.1f);
 
     // Saved under a name, the track is autosaved under that name.
-    std::snprintf(trackFileName, sizeof trackFileName, "%s", "flyby");
+    std::snprintf(trackPopups.fileName, sizeof trackPopups.fileName, "%s", "flyby");
     test::SetUiBody(DrawSaveTrackPopup);
     test::RunFrame();
     ASSERT_TRUE(test::Click("Save"));
@@ -340,8 +334,8 @@ TEST_F(AutosaveTest, EditsInTheTracksTabAndItsPopupsAreChangesToo) {
     // Loaded from the Load popup, the new track is autosaved under its file's name.
     now += 3.0;
     ListTrackFiles();
-    const auto listed = std::find(trackFileList.begin(), trackFileList.end(), "flyby.bin");
-    ASSERT_NE(listed, trackFileList.end());
+    const auto listed = std::find(trackPopups.fileList.begin(), trackPopups.fileList.end(), "flyby.bin");
+    ASSERT_NE(listed, trackPopups.fileList.end());
     test::SetUiBody(DrawLoadTrackPopup);
     test::RunFrame();
     ASSERT_TRUE(test::Click("flyby.bin"));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "camera/free_camera.h"
+#include "common/platform.h"
 #include "common/tool_state.h"
 #include "support/fake_host.h"
 #include "support/process_state.h"

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/tool_lock_probe.h"
+
 namespace vistrane {
 namespace {
 
@@ -16,20 +18,8 @@ struct Call {
 };
 std::vector<Call> calls;
 
-bool LockFree() {
-    bool free = false;
-    std::thread other([&free] {
-        if (ToolMutex().try_lock()) {
-            free = true;
-            ToolMutex().unlock();
-        }
-    });
-    other.join();
-    return free;
-}
-
 void Record(const char* text) {
-    calls.push_back({text, LockFree()});
+    calls.push_back({text, test::ToolLockFree()});
 }
 
 void Throw(const char*) {

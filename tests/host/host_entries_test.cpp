@@ -20,6 +20,7 @@
 #include "overlay/frame_recovery.h"
 #include "overlay/main_window.h"
 #include "support/fake_host.h"
+#include "support/tool_lock_probe.h"
 #include "support/ui_harness.h"
 #include "tracks/track_manager.h"
 
@@ -35,19 +36,6 @@ constexpr std::int32_t keyToggleHUD = 0x72;
 constexpr std::int32_t keyToggleMouseInput = 0x73;
 constexpr std::int32_t deviceLost = static_cast<std::int32_t>(0x88760868u); // D3DERR_DEVICELOST
 
-// Whether another thread could take the tool lock just now.
-bool LockFree() {
-    bool free = false;
-    std::thread other([&free] {
-        if (ToolMutex().try_lock()) {
-            free = true;
-            ToolMutex().unlock();
-        }
-    });
-    other.join();
-    return free;
-}
-
 struct HostCalls {
     int endScenes = 0;
     int resets = 0;
@@ -58,14 +46,14 @@ HostCalls hostCalls;
 
 std::int32_t VISTRANE_STDCALL HostEndScene(void*) {
     ++hostCalls.endScenes;
-    hostCalls.lockFreeInHost = LockFree();
+    hostCalls.lockFreeInHost = test::ToolLockFree();
     return deviceLost;
 }
 
 std::int32_t VISTRANE_STDCALL HostReset(void*, void* parameters) {
     ++hostCalls.resets;
     hostCalls.resetParameters = parameters;
-    hostCalls.lockFreeInHost = LockFree();
+    hostCalls.lockFreeInHost = test::ToolLockFree();
     return deviceLost;
 }
 
@@ -188,7 +176,7 @@ TEST_F(HostEntriesTest, AnExceptionStaysInTheToolAndTheHostsOwnFunctionRuns) {
         bool entered = false;
         EXPECT_NO_THROW(entered = c.enter()) << c.name;
         EXPECT_TRUE(entered) << c.name;
-        EXPECT_TRUE(LockFree()) << c.name;
+        EXPECT_TRUE(test::ToolLockFree()) << c.name;
         if (hostCalls.endScenes + hostCalls.resets > 0) {
             EXPECT_TRUE(hostCalls.lockFreeInHost) << c.name;
         }
@@ -291,7 +279,7 @@ TEST_F(OverlayRecoveryTest, AFrameCutShortInsideATabIsClosedAndTheNextFrameDraws
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(toolState.useMouseToRotate, !mouse);
     EXPECT_EQ(hostCalls.endScenes, endScenes + 3); // the frame that threw reached the host's EndScene too
-    EXPECT_TRUE(LockFree());
+    EXPECT_TRUE(test::ToolLockFree());
 
     test::RunFrame();
     const test::UiItem checkbox = test::FindItem("Use mouse to rotate");

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/platform.h"
 #include "common/tool_state.h"
 #include "imgui.h"
 #include "overlay/main_window.h"
@@ -21,15 +22,15 @@ class FontAtlasTest : public ::testing::Test {
   protected:
     void SetUp() override {
         toolState = ToolState{};
-        savedLoader = loadFontResource;
+        savedLoader = platform.loadFontResource;
         savedLimits = overlayAtlasLimits;
         savedIni = overlayIniPath;
-        loadFontResource = test::LoadTestFont;
+        platform.loadFontResource = test::LoadTestFont;
         overlayIniPath = nullptr; // no layout file
     }
     void TearDown() override {
         if (context) ImGui::DestroyContext(context);
-        loadFontResource = savedLoader;
+        platform.loadFontResource = savedLoader;
         overlayAtlasLimits = savedLimits;
         overlayIniPath = savedIni;
     }

@@ -5,6 +5,7 @@
 #include "common/tool_state.h"
 #include "imgui.h"
 #include "overlay/main_window.h"
+#include "overlay/overlay_widgets.h"
 #include "support/ui_harness.h"
 
 namespace vistrane {

@@ -74,7 +74,7 @@ class RenderSessionTest : public test::TrackTest {
         DrawPicture();
         ResetPlatform();
         platform.renderHooks.readPicture = ReadFakePicture;
-        platform.renderHooks.seconds = FakeSeconds;
+        platform.clockSeconds = FakeSeconds;
         static int serial = 0;
         root = fs::temp_directory_path() /
                ("vistrane-renders-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
@@ -445,7 +445,7 @@ TEST_F(RenderSessionTest, ProgressTellsTheFrameAndTheTimeLeft) {
     StartRender();
     EXPECT_EQ(RenderProgressText(), "Rendering frame 1 of 61");
     static double now = 0.0;
-    platform.renderHooks.seconds = [] { return now; };
+    platform.clockSeconds = [] { return now; };
     renderSession.startSeconds = 0.0;
     for (int i = 0; i < 11; ++i) HostFrame();
     now = 2.0; // 10 frames in 2 s: 51 left take about 10 s

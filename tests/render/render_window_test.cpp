@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "common/profile_writer.h"
 #include "overlay/overlay_widgets.h"
 #include "render/render_model.h"
 #include "render/render_session.h"
-#include "settings/profile_writer.h"
 #include "settings/settings_file.h"
 #include "support/ui_harness.h"
 #include "tracks/track_test_support.h"
@@ -39,7 +39,6 @@ class RenderWindowTest : public test::TrackTest {
         ResetRenderSession();
         ResetPlatform();
         renderSettings = RenderSettings{};
-        ResetPlatform();
         writes.clear();
         platform.writeProfileString = RecordingWriter;
         root = fs::temp_directory_path() / ("vistrane-render-window-" + std::to_string(getpid()));

@@ -9,10 +9,12 @@
 
 #include "camera/camera_override.h"
 #include "camera/free_camera.h"
+#include "common/platform.h"
 #include "common/tool_state.h"
 #include "host/frame_update.h"
 #include "shot/shot_settings.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "support/ui_harness.h"
 #include "tracks/playback_options.h"
 #include "tracks/track_manager.h"
@@ -93,14 +95,8 @@ TEST(ShotLetterbox, BarsFrameTheAspectInWholePixels) {
 class ShotOverlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        playbackOptions = PlaybackOptions{};
-        playbackState = PlaybackState{};
-        shotOptions = ShotOptions{};
+        test::ResetProcessState();
         shownView = ShownView{};
-        test::ResetFakeHost();
-        ResetTrackManager();
         HostWrite<std::uint16_t>(HostCamera::hostCameraFov, 16383); // 90 degrees
         test::StartUi({1.0f, {800, 600}});
         test::SetUiBody(DrawShotOverlay);

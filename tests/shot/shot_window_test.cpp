@@ -12,11 +12,12 @@
 #include "camera/free_camera.h"
 #include "common/platform.h"
 #include "common/tool_state.h"
+#include "common/profile_writer.h"
 #include "overlay/main_window.h"
-#include "settings/profile_writer.h"
 #include "settings/settings_file.h"
 #include "shot/shot_settings.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "support/ui_harness.h"
 #include "tracks/playback_options.h"
 #include "tracks/track_manager.h"
@@ -38,16 +39,8 @@ void RecordingWriter(const char* section, const char* key, const char* value, co
 class ShotWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        playbackOptions = PlaybackOptions{};
-        playbackState = PlaybackState{};
-        shotOptions = ShotOptions{};
-        shotWindow = ShotWindowState{};
+        test::ResetProcessState();
         shotWindow.open = true;
-        test::ResetFakeHost();
-        ResetPlatform();
-        ResetTrackManager();
         writes.clear();
         platform.writeProfileString = RecordingWriter;
         settingsPath = ::testing::TempDir() + "shot_window_settings_" + std::to_string(::getpid()) + ".ini";

@@ -980,6 +980,19 @@ void SaveCommand() {
     scenario.saved[Word(1)] = SavedState{StoredView(), host.carMatrix};
 }
 
+// The world position of the camera (or of the car) when `then` was saved and now.
+void PositionsSinceSaved(const SavedState& then, bool camera, float before[3], float after[3]) {
+    if (camera) {
+        CameraPosition(then.view, before);
+        CameraPosition(StoredView(), after);
+    } else {
+        for (int k = 0; k < 3; ++k) {
+            before[k] = then.car.m[12 + k];
+            after[k] = host.carMatrix.m[12 + k];
+        }
+    }
+}
+
 // expect-moved NAME camera|car DX DY DZ TOL: world position moved by (DX, DY, DZ) since saved.
 void ExpectMovedCommand() {
     const std::vector<std::string>& w = current->words;
@@ -987,15 +1000,7 @@ void ExpectMovedCommand() {
     if (then == nullptr) return;
     const bool camera = Word(2) == "camera";
     float before[3], after[3];
-    if (camera) {
-        CameraPosition(then->view, before);
-        CameraPosition(StoredView(), after);
-    } else {
-        for (int k = 0; k < 3; ++k) {
-            before[k] = then->car.m[12 + k];
-            after[k] = host.carMatrix.m[12 + k];
-        }
-    }
+    PositionsSinceSaved(*then, camera, before, after);
     const float d[3] = {after[0] - before[0], after[1] - before[1], after[2] - before[2]};
     const double tolerance = Number(6);
     const bool close = std::fabs(d[0] - Number(3)) <= tolerance && std::fabs(d[1] - Number(4)) <= tolerance &&
@@ -1010,15 +1015,7 @@ void ExpectDistanceCommand() {
     const SavedState* then = Saved(Word(1));
     if (then == nullptr) return;
     float before[3], after[3];
-    if (Word(2) == "camera") {
-        CameraPosition(then->view, before);
-        CameraPosition(StoredView(), after);
-    } else {
-        for (int k = 0; k < 3; ++k) {
-            before[k] = then->car.m[12 + k];
-            after[k] = host.carMatrix.m[12 + k];
-        }
-    }
+    PositionsSinceSaved(*then, Word(2) == "camera", before, after);
     const float d = std::sqrt((after[0] - before[0]) * (after[0] - before[0]) +
                               (after[1] - before[1]) * (after[1] - before[1]) +
                               (after[2] - before[2]) * (after[2] - before[2]));

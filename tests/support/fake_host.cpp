@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "common/platform.h"
+
 namespace vistrane::test {
 
 namespace {

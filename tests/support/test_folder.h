@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace vistrane::test {
 
@@ -24,6 +26,15 @@ inline std::string MakeTestFolder(const char* prefix) {
         if (std::filesystem::create_directory(folder, error)) return folder.string();
     }
     return std::string();
+}
+
+// The names of the entries of a folder, sorted.
+inline std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Removes the folder with every file and folder in it.

@@ -65,6 +65,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "overlay/overlay_config.h"

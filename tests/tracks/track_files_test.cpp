@@ -45,11 +45,7 @@ class TrackFilesTest : public test::TrackTest {
 
     // The entries of the folder (or of a subfolder), sorted.
     std::vector<std::string> Names(const std::string& subfolder = std::string()) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder / subfolder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        return test::FolderNames(folder / subfolder);
     }
     Bytes ReadBytes(const std::string& name) const {
         std::ifstream in(folder / name, std::ios::binary);
@@ -321,7 +317,8 @@ TEST_F(TrackFilesTest, SavingOverAFileKeepsWhatItReplacedInTheBackupFolder) {
 
     // The Load popup lists the Backup folder as an entry that does not load.
     EXPECT_FALSE(Load("Backup"));
-    EXPECT_NE(std::find(trackFileList.begin(), trackFileList.end(), "Backup"), trackFileList.end());
+    EXPECT_NE(std::find(trackPopups.fileList.begin(), trackPopups.fileList.end(), "Backup"),
+              trackPopups.fileList.end());
 }
 
 TEST_F(TrackFilesTest, ASaveThatCannotKeepItsBackupChangesNothing) {

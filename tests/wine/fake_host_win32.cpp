@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/platform.h"
+
 asm(".section .hostdata,\"bw\"\n"
     ".skip 0x40D000\n" // 0x8F3000 up to 0xD00000: the host's variables, then the heap from 0xC00000
     ".text\n");

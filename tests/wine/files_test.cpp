@@ -128,9 +128,9 @@ TEST_F(FilesWin32Test, SaveKeepsWhatItReplacesInTheBackupFolder) {
     EXPECT_EQ(Names("scripts\\Vistrane\\Tracks"), (std::vector<std::string>{"Backup", "shot.bin"}));
     // Listed by the Load popup, the Backup folder does not load.
     ListTrackFiles();
-    const auto backup = std::find(trackFileList.begin(), trackFileList.end(), "Backup");
-    ASSERT_NE(backup, trackFileList.end());
-    EXPECT_FALSE(LoadTrackFile(static_cast<std::int32_t>(backup - trackFileList.begin())));
+    const auto backup = std::find(trackPopups.fileList.begin(), trackPopups.fileList.end(), "Backup");
+    ASSERT_NE(backup, trackPopups.fileList.end());
+    EXPECT_FALSE(LoadTrackFile(static_cast<std::int32_t>(backup - trackPopups.fileList.begin())));
 }
 
 TEST_F(FilesWin32Test, TheClockMovesOnAndTheLocalTimeIsADate) {

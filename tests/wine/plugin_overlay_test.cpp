@@ -20,6 +20,7 @@
 #include "host/host_game.h"
 #include "host/inline_hook.h"
 #include "host/plugin_win32.h"
+#include "overlay/overlay_lifecycle.h"
 #include "overlay/overlay_config.h"
 
 namespace {
