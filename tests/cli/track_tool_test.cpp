@@ -216,7 +216,7 @@ TEST_F(TrackToolTest, AFileThePluginSavedRoundTripsAndTheResultLoadsInThePlugin)
     ASSERT_EQ(Tool({"from-json", Path("saved.json"), Path("again.bin")}).status, 0);
     EXPECT_EQ(Read("again.bin"), Read("saved.bin"));
 
-    trackFileList = {"again.bin"};
+    trackPopups.fileList = {"again.bin"};
     ASSERT_TRUE(LoadTrackFile(0));
     ASSERT_EQ(Current().nodes.size(), 2u);
     EXPECT_EQ(Current().mode, 1);
@@ -318,7 +318,7 @@ TEST_F(TrackToolTest, FilesThePluginRefusesAreRefusedWithTheirReason) {
     trackFolder = folder.string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        trackFileList = {c.name};
+        trackPopups.fileList = {c.name};
         EXPECT_FALSE(LoadTrackFile(0)); // the plug-in's own verdict
         const std::string expected = "vistrane-track: " + Path(c.name) + ": " + c.reason + "\n";
         for (const std::vector<std::string>& args :
