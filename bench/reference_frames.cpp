@@ -73,42 +73,9 @@ void BeginMainWindow(float height, int activeTab) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 10.0f);
 }
 
-// The Render window above the main window, with its settings at their defaults.
-void RenderWindow() {
-    static float frameRate = 30.0f;
-    static int motionBlur = 1;
-    static bool lockGameTime = true;
-    ImGui::SetNextWindowPos(ImVec2(8.0f, 4.0f), ImGuiCond_FirstUseEver);
-    ImGui::Begin("Render", nullptr,
-                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
-                     ImGuiWindowFlags_AlwaysAutoResize);
-    ImGui::Button("RENDER", ImVec2(70.0f, 0.0f));
-    ImGui::SameLine();
-    ImGui::BeginDisabled();
-    ImGui::Button("STOP##RenderStop", ImVec2(50.0f, 0.0f));
-    ImGui::EndDisabled();
-    ImGui::SameLine();
-    ImGui::TextUnformatted("Frame rate");
-    ImGui::SameLine();
-    ImGui::PushItemWidth(60.0f);
-    ImGui::InputFloat("##RenderFrameRate", &frameRate, 0.0f, 0.0f, "%.2f");
-    ImGui::PopItemWidth();
-    ImGui::SameLine();
-    ImGui::TextUnformatted("Motion blur");
-    ImGui::SameLine();
-    ImGui::PushItemWidth(90.0f);
-    ImGui::SliderInt("##RenderMotionBlur", &motionBlur, 1, 16);
-    ImGui::PopItemWidth();
-    ImGui::SameLine();
-    ImGui::Checkbox("Lock game time##RenderLockGameTime", &lockGameTime);
-    ImGui::TextUnformatted("Renders the current track to PNG frames");
-    ImGui::End();
-}
-
 void EndMainWindow() {
     ImGui::PopFont();
     ImGui::End();
-    RenderWindow();
     ImGui::EndFrame();
     ImGui::Render();
 }

@@ -1,6 +1,6 @@
 // Reference frames for the overlay benchmarks: for each tab, a frame that draws the same
-// window, header, tab bar, tab contents and Render window as the overlay does in the benchmark's set-up
-// (1,000 track nodes, 1,000 host materials, the first material selected), with plain Dear ImGui calls on
+// window, header, tab bar and tab contents as the overlay does in the benchmark's set-up (1,000
+// track nodes, 1,000 host materials, the first material selected), with plain Dear ImGui calls on
 // constant values: no tool state, no host reads, no list walks. The overlay's frame as a ratio to its
 // reference is the tool's own cost on top of the library's.
 //

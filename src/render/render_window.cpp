@@ -9,6 +9,7 @@
 #include "render/render_model.h"
 #include "render/render_session.h"
 #include "settings/settings_file.h"
+#include "shot/shot_settings.h"
 #include "tracks/track_manager.h"
 #include "tracks/track_playback.h"
 
@@ -77,7 +78,12 @@ void DrawRenderControls() {
     if (error) ImGui::PopStyleColor();
 }
 
+bool RenderWindowShown() {
+    return shotWindow.open || RenderActive() || !renderSession.message.empty();
+}
+
 void DrawRenderWindow() {
+    if (!RenderWindowShown()) return;
     const float scale = OverlayScale();
     ImGui::SetNextWindowPos(ImVec2(8.0f * scale, 4.0f * scale), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin(renderWindowName, nullptr, renderWindowFlags)) {

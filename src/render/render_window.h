@@ -1,6 +1,7 @@
 // The render's controls: the RENDER and STOP buttons, the frame rate, motion blur and game-time
 // settings, and the progress line. They stand in a small window of their own, "Render", drawn
-// with the overlay while it is visible.
+// with the overlay while it is visible and the render is in use: the Shot window is open, a
+// render runs, or one has left its line. Until then the overlay shows the main window alone.
 #pragma once
 
 namespace vistrane {
@@ -14,8 +15,12 @@ constexpr const char* renderWindowName = "Render";
 // below them the progress of a render or the line its end left.
 void DrawRenderControls();
 
-// The "Render" window with the controls, above the main window's place; inert while a popup is
-// open, as the main window is. Called between the UI frame's start and end.
+// Whether the "Render" window is drawn: while the Shot window is open, while a render runs, and
+// once a render has started or been refused (its line then stays in view).
+bool RenderWindowShown();
+
+// The "Render" window with the controls, above the main window's place, while RenderWindowShown;
+// inert while a popup is open, as the main window is. Called between the UI frame's start and end.
 void DrawRenderWindow();
 
 } // namespace vistrane

@@ -11,10 +11,12 @@
 
 #include "common/platform.h"
 #include "common/profile_writer.h"
+#include "overlay/main_window.h"
 #include "overlay/overlay_widgets.h"
 #include "render/render_model.h"
 #include "render/render_session.h"
 #include "settings/settings_file.h"
+#include "shot/shot_settings.h"
 #include "support/ui_harness.h"
 #include "tracks/track_test_support.h"
 
@@ -134,6 +136,30 @@ TEST_F(RenderWindowTest, RenderStartsTheCurrentTrackAndStopCancelsIt) {
     PlayTrack();
     test::RunFrame();
     EXPECT_TRUE(test::FindItem("RENDER").disabled);
+}
+
+// Until the render is used the overlay is the main window alone: the Render window appears with
+// the Shot window, while a render runs, and keeps the line a render or a refusal left.
+TEST_F(RenderWindowTest, TheWindowAppearsOnlyOnceTheRenderIsInUse) {
+    test::SetUiFrame(DrawMainWindow);
+    test::RunFrame();
+    EXPECT_TRUE(test::FindWindow(mainWindowName).active);
+    EXPECT_FALSE(test::FindWindow(renderWindowName).active);
+    EXPECT_FALSE(test::FindItem("RENDER").found);
+
+    shotWindow.open = true;
+    test::RunFrame();
+    EXPECT_TRUE(test::FindWindow(renderWindowName).active);
+    shotWindow.open = false;
+    test::RunFrame();
+    EXPECT_FALSE(test::FindWindow(renderWindowName).active);
+
+    // A refused render (no track) leaves its red line in view.
+    StartRender();
+    test::RunFrame();
+    EXPECT_TRUE(test::FindWindow(renderWindowName).active);
+    EXPECT_TRUE(test::TextDrawn("A render needs a track of two nodes or more."));
+    shotWindow = ShotWindowState{};
 }
 
 } // namespace
