@@ -1688,6 +1688,22 @@ void WaitFileCommand() {
            static_cast<unsigned>(content.size()), (GetTickCount() - start) / 1000.0);
 }
 
+// wait-exists SECONDS PATH: frames run, 20 ms apart, until PATH exists (a render's render.txt is
+// written once its encoders have written every frame, which takes however long the machine needs);
+// the check fails when that takes more than SECONDS of real time.
+void WaitExistsCommand() {
+    const double seconds = Number(1);
+    const std::string path = TextAfterWords(2);
+    const DWORD start = GetTickCount();
+    bool found = false;
+    while (!(found = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) &&
+           GetTickCount() - start <= static_cast<DWORD>(seconds * 1000.0)) {
+        Frames(1);
+        Sleep(20);
+    }
+    Report(found, "%s exists after %.2f s", path.c_str(), (GetTickCount() - start) / 1000.0);
+}
+
 // copy-file DEST PATTERN: the one file that matches the pattern copied to DEST, for the checks
 // that take a path without blanks.
 void CopyFileCommand() {
@@ -1792,6 +1808,7 @@ const Command commands[] = {
     {"reset-ratio", ResetRatioCommand},
     {"refuse-textures-above", RefuseTexturesAboveCommand},
     {"wait-file", WaitFileCommand},
+    {"wait-exists", WaitExistsCommand},
     {"copy-file", CopyFileCommand},
     {"copy-to", CopyToCommand},
     {"expect-matches", ExpectMatchesCommand},
