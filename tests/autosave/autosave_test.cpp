@@ -56,8 +56,6 @@ class AutosaveTest : public test::TrackTest {
   protected:
     void SetUp() override {
         TrackTest::SetUp();
-        ResetPlatform();
-        ResetAutosave();
         selectedNode = -1;
         autosaveWrites.clear();
         replaceFails = false;
@@ -70,8 +68,6 @@ class AutosaveTest : public test::TrackTest {
         toolState.cameraEnabled = true;
     }
     void TearDown() override {
-        ResetPlatform();
-        ResetAutosave();
         trackFolder = savedFolder;
         test::RemoveTree(folder.string());
     }

@@ -15,6 +15,7 @@
 #include "common/platform.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
+#include "support/process_state.h"
 #include "support/test_folder.h"
 #include "tracks/track_files.h"
 #include "tracks/track_manager.h"
@@ -28,12 +29,9 @@ using Bytes = std::vector<std::uint8_t>;
 class AutosaveWorkerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetPlatform();
+        test::ResetProcessState();
         platform.localTime = [](LocalTime* time) { *time = LocalTime{2026, 12, 22, 8, 0, 0}; };
-        toolState = ToolState{};
         toolState.cameraEnabled = true;
-        freeCamera = FreeCamera{};
-        ResetTrackManager();
         folder = test::MakeTestFolder("vistrane-autosave-worker");
         ASSERT_FALSE(folder.empty());
         savedFolder = trackFolder;
@@ -41,8 +39,6 @@ class AutosaveWorkerTest : public ::testing::Test {
     }
     void TearDown() override {
         StopAutosaveWorker();
-        ResetAutosave();
-        ResetPlatform();
         trackFolder = savedFolder;
         test::RemoveTree(folder.string());
     }

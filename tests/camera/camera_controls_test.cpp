@@ -9,6 +9,7 @@
 #include "common/tool_state.h"
 #include "host/host_game.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 
 namespace vistrane {
 namespace {
@@ -16,9 +17,7 @@ namespace {
 class CameraControlsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        test::ResetFakeHost();
+        test::ResetProcessState();
         HostWrite<float>(HostGame::hostFrameTime, 0.016f);
         ResetCamera();
     }

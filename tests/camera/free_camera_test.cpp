@@ -6,16 +6,14 @@
 #include <cstring>
 
 #include "common/tool_state.h"
+#include "support/process_state.h"
 
 namespace vistrane {
 namespace {
 
 class FreeCameraTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-    }
+    void SetUp() override { test::ResetProcessState(); }
 };
 
 void ExpectRows(const Mat4& m, const float (&rows)[16], float tolerance) {

@@ -20,6 +20,7 @@
 #include "overlay/frame_recovery.h"
 #include "overlay/main_window.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "support/tool_lock_probe.h"
 #include "support/ui_harness.h"
 #include "tracks/track_manager.h"
@@ -66,11 +67,8 @@ int recoveries = 0;
 class HostEntriesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        freeCamera = FreeCamera{};
-        test::ResetFakeHost();
+        test::ResetProcessState();
         test::InstallFakeDesktop();
-        ResetTrackManager();
         hostCalls = HostCalls{};
         recoveries = 0;
         platform.overlayHooks.recoverOverlayFrame = [] { ++recoveries; };
@@ -79,7 +77,6 @@ class HostEntriesTest : public ::testing::Test {
         HostWrite<float>(HostGame::hostFrameTime, 0.016f);
         desktop.hostResult = 77;
     }
-    void TearDown() override { ResetPlatform(); }
 };
 
 TEST_F(HostEntriesTest, AnExceptionStaysInTheToolAndTheHostsOwnFunctionRuns) {
@@ -249,10 +246,8 @@ void OverlayFrameThroughTheFrameUpdate() {
 class OverlayRecoveryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        test::ResetFakeHost();
+        test::ResetProcessState();
         test::InstallFakeDesktop();
-        ResetTrackManager();
         hostCalls = HostCalls{};
         test::StartUi();
         toolState.overlayVisible = true;
@@ -261,10 +256,7 @@ class OverlayRecoveryTest : public ::testing::Test {
         test::SetUiFrame(OverlayFrameThroughTheFrameUpdate);
         test::RunFrame();
     }
-    void TearDown() override {
-        test::StopUi();
-        ResetPlatform();
-    }
+    void TearDown() override { test::StopUi(); }
 };
 
 TEST_F(OverlayRecoveryTest, AFrameCutShortInsideATabIsClosedAndTheNextFrameDrawsTheWindowAsBefore) {

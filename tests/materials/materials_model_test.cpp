@@ -18,6 +18,7 @@
 #include "common/tool_state.h"
 #include "materials/materials_tab.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "materials/material_host.h"
 
 namespace vistrane {
@@ -36,8 +37,7 @@ std::vector<std::string> WalkNames() {
 class MaterialsModelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        test::ResetFakeHost();
-        toolState = ToolState{};
+        test::ResetProcessState();
         folder = std::filesystem::path(::testing::TempDir()) /
                  ("vistrane_materials_" + std::to_string(::getpid()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -13,6 +13,7 @@
 #include "materials/material_host.h"
 #include "materials/materials_tab.h"
 #include "support/fake_host.h"
+#include "support/process_state.h"
 #include "support/ui_harness.h"
 
 namespace vistrane {
@@ -32,8 +33,7 @@ void SetColour(HostAddress record, std::uint32_t offset, float r, float g, float
 class MaterialsTabTest : public ::testing::TestWithParam<float> {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        test::ResetFakeHost();
+        test::ResetProcessState();
         records = MakeMaterialList({{"CarBody", 10}, {"Chrome", 11}, {"Glass", 12}});
         test::StartUi({GetParam()});
         test::SetUiBody(DrawMaterialsTab);
@@ -399,8 +399,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, MaterialsTabTest, ::testing::Values(1.0f, 2.0f)
 class ResetMaterialPopupTest : public ::testing::TestWithParam<float> {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        test::ResetFakeHost();
+        test::ResetProcessState();
         records = MakeMaterialList({{"Chrome", 11}});
         HostWrite<float>(records[0] + HostMaterial::metallic, 0.5f);
         SelectMaterial(records[0]);

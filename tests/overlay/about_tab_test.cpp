@@ -15,6 +15,7 @@
 #include "overlay/about_texts.h"
 #include "overlay/main_window.h"
 #include "settings/settings_file.h"
+#include "support/process_state.h"
 #include "support/ui_harness.h"
 
 namespace vistrane {
@@ -28,8 +29,7 @@ void RecordLink(const char* url) {
 class AboutTabTest : public ::testing::TestWithParam<float> {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        ResetPlatform();
+        test::ResetProcessState();
         openedLinks.clear();
         platform.openLink = RecordLink;
         test::StartUi({GetParam()});

@@ -34,10 +34,7 @@ class MainWindowTest : public ::testing::TestWithParam<float> {
         test::SetUiFrame(DrawMainWindow);
         test::RunFrame();
     }
-    void TearDown() override {
-        test::StopUi();
-        ResetTrackManager();
-    }
+    void TearDown() override { test::StopUi(); }
     float Scale() const { return GetParam(); }
     ImVec2 MainSize() { return test::FindWindow(mainWindowName).size; }
 };

@@ -72,7 +72,6 @@ class RenderSessionTest : public test::TrackTest {
         renderSettings = RenderSettings{};
         picture = FakePicture{};
         DrawPicture();
-        ResetPlatform();
         platform.renderHooks.readPicture = ReadFakePicture;
         platform.clockSeconds = FakeSeconds;
         static int serial = 0;
@@ -86,7 +85,6 @@ class RenderSessionTest : public test::TrackTest {
     }
     void TearDown() override {
         ResetRenderSession();
-        ResetPlatform();
         renderRootFolder = savedRoot;
         std::error_code ignored;
         fs::remove_all(root, ignored);

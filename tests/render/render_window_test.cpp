@@ -39,7 +39,6 @@ class RenderWindowTest : public test::TrackTest {
     void SetUp() override {
         TrackTest::SetUp();
         ResetRenderSession();
-        ResetPlatform();
         renderSettings = RenderSettings{};
         writes.clear();
         platform.writeProfileString = RecordingWriter;

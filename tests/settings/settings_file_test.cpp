@@ -8,6 +8,7 @@
 #include "common/platform.h"
 #include "common/tool_state.h"
 #include "settings/tool_settings.h"
+#include "support/process_state.h"
 
 namespace vistrane {
 namespace {
@@ -15,9 +16,8 @@ namespace {
 class SettingsFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
+        test::ResetProcessState();
         settingsFile = SettingsFile{};
-        ResetPlatform();
         path = ::testing::TempDir() + "vistrane_settings_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
         std::remove(path.c_str());

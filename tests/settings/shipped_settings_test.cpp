@@ -13,6 +13,7 @@
 #include "render/render_model.h"
 #include "settings/settings_file.h"
 #include "settings/tool_settings.h"
+#include "support/process_state.h"
 
 namespace vistrane {
 namespace {
@@ -37,9 +38,8 @@ std::string FileText(const std::string& path) {
 class ShippedSettings : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
+        test::ResetProcessState();
         settingsFile = SettingsFile{};
-        ResetPlatform();
         LoadSettingsFile(ShippedSettingsPath());
         ASSERT_FALSE(settingsFile.sections.empty()) << ShippedSettingsPath();
     }

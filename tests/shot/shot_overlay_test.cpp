@@ -104,9 +104,7 @@ class ShotOverlayTest : public ::testing::Test {
     }
     void TearDown() override {
         test::StopUi();
-        shotOptions = ShotOptions{};
         shownView = ShownView{};
-        ResetTrackManager();
     }
 
     // Filled rectangles of one colour on the background draw list in the last frame.
@@ -267,13 +265,9 @@ TEST_F(ShotOverlayTest, TheStartDelayCountsDownWhileTheOverlayShows) {
 
 // The frame update draws an overlay frame while the overlay is hidden only for the shot's drawing.
 TEST(ShotFrames, AHiddenOverlayDrawsAFrameOnlyForThePathGuidesOrBars) {
-    toolState = ToolState{};
-    shotOptions = ShotOptions{};
-    ResetTrackManager();
-    test::ResetFakeHost();
+    test::ResetProcessState();
     static int drawn;
     drawn = 0;
-    ResetOverlayHooks();
     platform.overlayHooks.drawOverlayFrame = [] { ++drawn; };
     FrameUpdate(nullptr);
     EXPECT_EQ(drawn, 0);

@@ -12,6 +12,7 @@
 #include "common/tool_state.h"
 #include "settings/settings_file.h"
 #include "settings/tool_settings.h"
+#include "support/process_state.h"
 #include "tracks/playback_options.h"
 
 namespace vistrane {
@@ -20,11 +21,8 @@ namespace {
 class ShotSettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
+        test::ResetProcessState();
         settingsFile = SettingsFile{};
-        playbackOptions = PlaybackOptions{};
-        shotOptions = ShotOptions{};
-        ResetPlatform();
         path = ::testing::TempDir() + "vistrane_shot_settings_" + std::to_string(::getpid()) + ".ini";
         std::remove(path.c_str());
     }

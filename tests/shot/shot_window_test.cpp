@@ -55,8 +55,6 @@ class ShotWindowTest : public ::testing::Test {
         test::StopUi();
         std::remove(settingsPath.c_str());
         settingsFile = SettingsFile{};
-        shotWindow = ShotWindowState{};
-        ResetTrackManager();
     }
 
     static bool Click(const char* label) { return test::Click(label, shotWindowName); }
@@ -269,18 +267,13 @@ TEST_F(ShotWindowTest, ItsCloseButtonAndTheOpenFlagShowAndHideIt) {
 class ShotWindowScaleTest : public ::testing::TestWithParam<float> {
   protected:
     void SetUp() override {
-        toolState = ToolState{};
-        shotWindow = ShotWindowState{};
+        test::ResetProcessState();
         shotWindow.open = true;
-        ResetTrackManager();
         test::StartUi({GetParam()});
         test::SetUiFrame(DrawMainWindow);
         test::RunFrame();
     }
-    void TearDown() override {
-        test::StopUi();
-        shotWindow = ShotWindowState{};
-    }
+    void TearDown() override { test::StopUi(); }
 };
 
 TEST_P(ShotWindowScaleTest, FollowsTheUiScaleAndFitsBesideTheMainWindow) {

@@ -35,10 +35,8 @@ class TrackFilesTest : public test::TrackTest {
         ASSERT_FALSE(folder.empty());
         savedFolder = trackFolder;
         trackFolder = folder.string();
-        ResetPlatform();
     }
     void TearDown() override {
-        ResetPlatform();
         trackFolder = savedFolder;
         test::RemoveTree(folder.string());
     }
