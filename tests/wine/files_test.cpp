@@ -29,12 +29,8 @@ using Bytes = std::vector<std::uint8_t>;
 class FilesWin32Test : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = test::MakeTestFolder("vistrane-files");
+        root = test::EnterGameFolder("vistrane-files");
         ASSERT_FALSE(root.empty());
-        ASSERT_TRUE(SetCurrentDirectoryA(root.c_str()));
-        ASSERT_TRUE(CreateDirectoryA("scripts", nullptr));
-        ASSERT_TRUE(CreateDirectoryA("scripts\\Vistrane", nullptr));
-        ASSERT_TRUE(CreateDirectoryA("scripts\\Vistrane\\Tracks", nullptr));
         ResetPlatform();
         BindPlatformFiles();
         ResetTrackManager();

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace vistrane::test {
@@ -21,6 +22,17 @@ inline std::string MakeTestFolder(const char* prefix) {
         if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
     }
     return std::string();
+}
+
+// A new test folder (MakeTestFolder) made the current directory, holding the folders the overlay
+// creates at its first frame: scripts\Vistrane\Tracks. Empty text when any step fails.
+inline std::string EnterGameFolder(const char* prefix) {
+    const std::string folder = MakeTestFolder(prefix);
+    if (folder.empty() || !SetCurrentDirectoryA(folder.c_str())) return std::string();
+    for (const char* made : {"scripts", "scripts\\Vistrane", "scripts\\Vistrane\\Tracks"}) {
+        if (!CreateDirectoryA(made, nullptr)) return std::string();
+    }
+    return folder;
 }
 
 // Removes the folder with every file and folder in it.

@@ -23,13 +23,8 @@ namespace {
 class TrackFilesWin32Test : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = test::MakeTestFolder("vistrane-tracks");
+        root = test::EnterGameFolder("vistrane-tracks");
         ASSERT_FALSE(root.empty());
-        ASSERT_TRUE(SetCurrentDirectoryA(root.c_str()));
-        // The folders the overlay creates at its first frame.
-        ASSERT_TRUE(CreateDirectoryA("scripts", nullptr));
-        ASSERT_TRUE(CreateDirectoryA("scripts\\Vistrane", nullptr));
-        ASSERT_TRUE(CreateDirectoryA("scripts\\Vistrane\\Tracks", nullptr));
         ResetPlatform();
         BindPlatformFiles(); // the plug-in's file calls
         ResetTrackManager();
