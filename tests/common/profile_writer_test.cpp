@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/file_bytes.h"
+
 namespace vistrane {
 namespace {
 
@@ -25,13 +27,7 @@ class ProfileWriterTest : public ::testing::Test {
     }
     std::string Get() {
         std::string content;
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) return "<missing>";
-        char buffer[512];
-        std::size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, count);
-        std::fclose(file);
-        return content;
+        return ReadFileBytes(path.c_str(), content) ? content : "<missing>";
     }
     std::string Write(const std::string& initial, const char* section, const char* key, const char* value) {
         Put(initial);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "camera/free_camera.h"
+#include "common/file_bytes.h"
 #include "common/tool_lock.h"
 #include "common/tool_state.h"
 #include "input/fake_desktop.h"
@@ -381,12 +382,7 @@ TEST_F(HotkeyTest, ToggleMouseInputSwitchesTheOptionAndWritesIt) {
 
 std::string FileBytes(const std::string& path) {
     std::string bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[512];
-        std::size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-        std::fclose(file);
-    }
+    ReadFileBytes(path.c_str(), bytes);
     return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "common/platform.h"
 #include "common/tool_state.h"
 #include "render/render_model.h"
@@ -26,12 +27,7 @@ std::string ShippedSettingsPath() {
 
 std::string FileText(const std::string& path) {
     std::string text;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return text;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    std::fclose(file);
+    ReadFileBytes(path.c_str(), text);
     return text;
 }
 

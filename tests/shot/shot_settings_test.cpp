@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/file_bytes.h"
 #include "common/platform.h"
 #include "common/tool_state.h"
 #include "settings/settings_file.h"
@@ -42,12 +43,7 @@ class ShotSettingsTest : public ::testing::Test {
 
     std::string FileText() {
         std::string text;
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) return text;
-        char buffer[4096];
-        std::size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-        std::fclose(file);
+        ReadFileBytes(path.c_str(), text);
         return text;
     }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "settings/settings_file.h"
 #include "test_folder.h"
 
@@ -193,14 +194,8 @@ class SettingsWriterTest : public ::testing::Test {
         std::fclose(file);
     }
     static std::string Get(const std::string& path) {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) return "<missing>";
         std::string content;
-        char buffer[4096];
-        std::size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, count);
-        std::fclose(file);
-        return content;
+        return ReadFileBytes(path.c_str(), content) ? content : "<missing>";
     }
 
     std::string folder, platformPath, portablePath;
